@@ -1,0 +1,82 @@
+#include "run.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "app_context.h"
+#include "asset_scheme_handler.h"
+#include "big_stack_thread.h"
+#include "main_window.h"
+#include "smoke_probe.h"
+#include "web_profile.h"
+
+namespace corvexa::host {
+namespace {
+
+QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The context is large: it is built on its own thread with an 8 MiB stack.
+std::optional<AppContext> build_context_or_report() {
+    std::optional<AppContext> context;
+    std::string failure;
+    const auto outcome = run_on_big_stack(kContextStackSize, [&] {
+        try {
+            context = build_app_context();
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    });
+    if (outcome == BigStackOutcome::ThreadNotCreated) {
+        std::fputs("fatal: unable to create thread with 8MiB stack\n", stderr);
+        return std::nullopt;
+    }
+    if (!context) {
+        std::fprintf(stderr, "fatal: error while building the application context: %s\n",
+                     failure.c_str());
+    }
+    return context;
+}
+
+// The path to open instead of the start page, given as "--smoke-test /some/path".
+std::optional<QString> smoke_test_path(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) == kSmokeTestOption) {
+            return QString::fromUtf8(argv[i + 1]);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    const std::optional<AppContext> context = build_context_or_report();
+    if (!context) {
+        return kFatalExitStatus;
+    }
+    const AppConfig& config = *context->config;
+
+    register_asset_scheme();
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(to_qstring(config.application_id));
+    QCoreApplication::setApplicationVersion(to_qstring(config.version));
+    QApplication application(argc, argv);
+
+    const std::unique_ptr<QWebEngineProfile> profile = make_web_profile(*context);
+    const std::optional<QString> smoke_path = smoke_test_path(argc, argv);
+    const QUrl start = ui_url(smoke_path.value_or(to_qstring(config.main_window.start_page)));
+    const std::unique_ptr<QWebEngineView> window =
+        make_main_window(config.main_window, *profile, start);
+    if (smoke_path) {
+        attach_smoke_probe(*window);
+    }
+    window->show();
+    return QApplication::exec();
+}
+
+}  // namespace corvexa::host

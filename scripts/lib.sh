@@ -1,0 +1,84 @@
+# Shared helpers of the project's scripts; sourced, not run.
+set -euo pipefail
+
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${CORVEXA_BUILD_DIR:-$repo_root/build}"
+jobs="${CORVEXA_JOBS:-2}"
+
+log() { printf '\033[1m==> %s\033[0m\n' "$*"; }
+
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
+# Installs the Debian packages that are missing; does nothing when all are there.
+ensure_apt_packages() {
+    local wanted missing=()
+    mapfile -t wanted < <(grep -v '^\s*#' "$repo_root/scripts/apt-packages.txt" | grep -v '^\s*$')
+    for pkg in "${wanted[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+        missing+=(nodejs npm)
+    fi
+    if ((${#missing[@]})); then
+        log "installing Debian packages: ${missing[*]}"
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# Runs `npm ci` in a folder when its lock file changed since the last install.
+ensure_npm_packages() {
+    local dir="$1" stamp lock_sum
+    stamp="$dir/node_modules/.corvexa-lock.sha256"
+    lock_sum="$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)"
+    if [[ ! -f "$stamp" || "$(cat "$stamp")" != "$lock_sum" ]]; then
+        log "installing npm packages in ${dir#"$repo_root"/}"
+        (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+        echo "$lock_sum" >"$stamp"
+    fi
+}
+
+# Builds the web UI when its sources changed since the last build.
+build_ui() {
+    local stamp="$build_dir/ui-sources.sha256" sum
+    mkdir -p "$build_dir"
+    sum="$(cd "$repo_root/ui" && find index.html src public package-lock.json ./*.json ./*.ts \
+        -type f -print0 2>/dev/null | sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)"
+    if [[ ! -f "$repo_root/ui/dist/index.html" || ! -f "$stamp" || "$(cat "$stamp")" != "$sum" ]]; then
+        log "building the web UI"
+        (cd "$repo_root/ui" && npm run --silent build)
+        echo "$sum" >"$stamp"
+    fi
+}
+
+# Configures (first time only) and builds the native targets.
+build_native() {
+    if [[ ! -f "$build_dir/build.ninja" ]]; then
+        log "configuring the native build in ${build_dir#"$repo_root"/}"
+        cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    fi
+    log "building"
+    cmake --build "$build_dir" -j "$jobs"
+}
+
+setup_and_build() {
+    ensure_apt_packages
+    ensure_npm_packages "$repo_root/ui"
+    build_ui
+    build_native
+}
+
+# Root cannot use the web engine's sandbox.
+web_engine_env() {
+    if [[ $(id -u) -eq 0 ]]; then
+        export QTWEBENGINE_DISABLE_SANDBOX=1
+    fi
+}
