@@ -2,7 +2,8 @@
 #pragma once
 
 #include "app_config.h"
-#include "assets/asset_table.h"
+#include "corvexa/assets/embedded_table.hpp"
+#include "corvexa/assets/serve.hpp"
 
 namespace corvexa::host {
 

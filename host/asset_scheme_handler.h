@@ -3,7 +3,8 @@
 
 #include <QWebEngineUrlSchemeHandler>
 
-#include "assets/asset_table.h"
+#include "corvexa/assets/embedded_table.hpp"
+#include "corvexa/assets/serve.hpp"
 
 namespace corvexa::host {
 
