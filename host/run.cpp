@@ -6,11 +6,16 @@
 #include <optional>
 #include <string>
 
+#include <QDir>
+#include <QStandardPaths>
+
+#include "app/core_runtime.h"
 #include "app_context.h"
 #include "asset_scheme_handler.h"
 #include "big_stack_thread.h"
 #include "main_window.h"
 #include "smoke_probe.h"
+#include "web_channel.h"
 #include "web_profile.h"
 
 namespace corvexa::host {
@@ -67,11 +72,17 @@ int run(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(to_qstring(config.version));
     QApplication application(argc, argv);
 
+    // The core outlives the window and the page that talk to it.
+    const QString data_folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(data_folder);
+    app::CoreRuntime core({.data_dir = std::filesystem::path(data_folder.toStdString())});
+
     const std::unique_ptr<QWebEngineProfile> profile = make_web_profile(*context);
     const std::optional<QString> smoke_path = smoke_test_path(argc, argv);
     const QUrl start = ui_url(smoke_path.value_or(to_qstring(config.main_window.start_page)));
     const std::unique_ptr<QWebEngineView> window =
         make_main_window(config.main_window, *profile, start);
+    attach_core_channel(*window->page(), core);
     if (smoke_path) {
         attach_smoke_probe(*window);
     }

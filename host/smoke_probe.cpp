@@ -11,20 +11,24 @@ namespace {
 constexpr int kPollIntervalMs = 100;
 constexpr int kMaxPolls = 300;
 
-// Evaluated in the page: null until the UI marks itself rendered, then what it shows.
+// Evaluated in the page: what it shows; complete once the UI marked itself rendered and shows
+// what the core answered.
 constexpr auto kReportScript = R"JS(
 (() => {
   const ready = document.documentElement.dataset.pageReady;
-  if (!ready) return null;
+  const version = document.querySelector('[data-testid="core-version"]');
   const name = document.querySelector('[data-testid="product-name"]');
   return JSON.stringify({
-    ready,
+    complete: Boolean(ready && version),
+    ready: ready ?? null,
     title: document.title,
     path: location.pathname,
     origin: location.origin,
     productName: name ? name.textContent.trim() : null,
+    coreVersion: version ? version.textContent.trim() : null,
     innerWidth: window.innerWidth,
     innerHeight: window.innerHeight,
+    webChannel: typeof QWebChannel === 'function' && Boolean(window.qt && qt.webChannelTransport),
   });
 })()
 )JS";
@@ -37,11 +41,9 @@ void print_report(const QString& report) {
 void poll(QWebEngineView* view, int attempts_left) {
     view->page()->runJavaScript(
         QString::fromUtf8(kReportScript), [view, attempts_left](const QVariant& result) {
-            if (result.isValid() && !result.isNull()) {
-                print_report(result.toString());
-                view->close();
-            } else if (attempts_left <= 0) {
-                print_report(QStringLiteral("{\"ready\":null}"));
+            const QString report = result.toString();
+            if (report.contains(QStringLiteral("\"complete\":true")) || attempts_left <= 0) {
+                print_report(report.isEmpty() ? QStringLiteral("{\"complete\":false}") : report);
                 view->close();
             } else {
                 QTimer::singleShot(kPollIntervalMs, view,

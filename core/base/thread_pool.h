@@ -24,14 +24,22 @@ private:
     asio::thread_pool pool_;
 };
 
+namespace detail {
+template <class Value, class Work>
+Task<Value> pool_job(Work work) {
+    co_return work();
+}
+}  // namespace detail
+
 // Runs `work` on the pool and resumes the awaiting coroutine on its own executor with the result.
 // An exception thrown by `work` is rethrown in the awaiting coroutine.
+// A plain function on purpose: g++ 12 double-destroys a lambda temporary created inside a
+// co_await expression, so the job is a named coroutine that takes `work` by value.
 template <class Work>
 Task<std::invoke_result_t<Work>> run_on_pool(ThreadPool& pool, Work work) {
     using Value = std::invoke_result_t<Work>;
-    co_return co_await asio::co_spawn(
-        pool.executor(), [work = std::move(work)]() mutable -> Task<Value> { co_return work(); },
-        asio::use_awaitable);
+    return asio::co_spawn(pool.executor(), detail::pool_job<Value>(std::move(work)),
+                          asio::use_awaitable);
 }
 
 }  // namespace corvexa

@@ -41,6 +41,7 @@ check origin app://corvexa
 check productName Corvexa
 check innerWidth 415
 check innerHeight 900
+check coreVersion "Version 2.10.7"
 
 # Every process started for this run carries the tag in its environment.
 sleep 1

@@ -8,6 +8,7 @@ import '@ionic/vue/css/structure.css';
 import '@ionic/vue/css/typography.css';
 
 import App from './app/App.vue';
+import { startCore } from './app/coreInfo';
 import { createAppI18n } from './app/i18n';
 import { createAppRouter } from './app/router';
 
@@ -17,3 +18,4 @@ document.title = i18n.global.t('app.productName');
 
 const app = createApp(App).use(IonicVue).use(router).use(i18n);
 router.isReady().then(() => app.mount('#app'));
+startCore().catch((error: unknown) => console.error('The core did not answer app.start:', error));

@@ -1,0 +1,56 @@
+#include "app/core_runtime.h"
+
+#include <future>
+
+#include "app/methods.h"
+#include "bridge/builtin_methods.h"
+#include "store/keys/system.h"
+
+namespace corvexa::app {
+namespace {
+
+// A decrypted value that is not JSON ends the session: the UI goes to /out.
+void send_ui_out_on_session_end(store::Store& store, asio::io_context::executor_type loop,
+                                bridge::UpdateHub& updates) {
+    store.on_session_must_end([loop, &updates] {
+        asio::post(loop, [&updates] {
+            updates.publish({{"type", "navigate"}, {"path", "/out"}, {"mode", "replace"}});
+        });
+    });
+}
+
+}  // namespace
+
+CoreRuntime::CoreRuntime(CoreOptions options)
+    : store_(std::make_unique<store::Store>(options.data_dir)) {
+    context_ = std::make_unique<CoreContext>(CoreContext{
+        .loop = loop_.executor(),
+        .pool = pool_,
+        .store = *store_,
+        .updates = updates_,
+        .data_dir = std::move(options.data_dir),
+        .ui = {},
+    });
+    send_ui_out_on_session_end(*store_, loop_.executor(), updates_);
+    bridge::add_builtin_methods(registry_);
+    add_core_methods(registry_, *context_);
+}
+
+CoreRuntime::~CoreRuntime() { stop(); }
+
+void CoreRuntime::stop() {
+    if (!lifetime_.cancelled()) {
+        // Cancel running calls on the loop, where scopes live.
+        std::promise<void> cancelled;
+        asio::post(loop_.executor(), [this, &cancelled] {
+            lifetime_.cancel();
+            cancelled.set_value();
+        });
+        if (!loop_.running_in_loop()) {
+            cancelled.get_future().wait();
+        }
+    }
+    loop_.stop();
+}
+
+}  // namespace corvexa::app

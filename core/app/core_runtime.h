@@ -1,0 +1,62 @@
+// The running client core: event loop, thread pool, store, bridge methods and the update stream.
+// The desktop host and the development server each make one and connect their transport to it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "app/ui_environment.h"
+#include "base/event_loop.h"
+#include "base/thread_pool.h"
+#include "bridge/method_registry.h"
+#include "bridge/update_hub.h"
+#include "store/store.h"
+
+namespace corvexa::app {
+
+struct CoreOptions {
+    // The per-user data folder: the store and the device id live here.
+    std::filesystem::path data_dir;
+};
+
+// Everything the core's methods share. Lives on the loop; the methods receive a reference.
+struct CoreContext {
+    asio::io_context::executor_type loop;
+    ThreadPool& pool;
+    store::Store& store;
+    bridge::UpdateHub& updates;
+    std::filesystem::path data_dir;
+    UiEnvironment ui;
+};
+
+class CoreRuntime {
+public:
+    explicit CoreRuntime(CoreOptions options);
+    CoreRuntime(const CoreRuntime&) = delete;
+    CoreRuntime& operator=(const CoreRuntime&) = delete;
+    CoreRuntime(CoreRuntime&&) = delete;
+    CoreRuntime& operator=(CoreRuntime&&) = delete;
+    // Stops the loop first, so nothing runs while the rest goes away.
+    ~CoreRuntime();
+
+    [[nodiscard]] asio::io_context::executor_type executor() { return loop_.executor(); }
+    [[nodiscard]] const bridge::MethodRegistry& methods() const { return registry_; }
+    // Loop only.
+    [[nodiscard]] bridge::UpdateHub& updates() { return updates_; }
+    // Cancelled when the core stops; transports make their connections' scopes children of it.
+    [[nodiscard]] const CancellationScope& lifetime() const { return lifetime_; }
+
+    // Stops the loop and joins it; later calls do nothing.
+    void stop();
+
+private:
+    bridge::MethodRegistry registry_;
+    bridge::UpdateHub updates_;
+    CancellationScope lifetime_;
+    std::unique_ptr<store::Store> store_;
+    ThreadPool pool_{2};
+    std::unique_ptr<CoreContext> context_;
+    EventLoop loop_;  // declared last: stopped and joined before the members above go away
+};
+
+}  // namespace corvexa::app

@@ -1,0 +1,169 @@
+// The core's bridge methods, called through a real dispatcher on a real runtime.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <random>
+#include <string>
+
+#include "app/core_runtime.h"
+#include "bridge/dispatcher.h"
+#include "store/keys/account.h"
+#include "store/store.h"
+#include "store/sync_store.h"
+
+namespace corvexa::app {
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+        : path_(std::filesystem::temp_directory_path() /
+                ("corvexa-app-test-" + std::to_string(std::random_device{}()))) {
+        std::filesystem::create_directories(path_);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    TempDir(TempDir&&) = delete;
+    TempDir& operator=(TempDir&&) = delete;
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// One UI connection to a runtime: sends a request and waits for its answer.
+class Connection {
+public:
+    explicit Connection(CoreRuntime& runtime) : runtime_(runtime) {
+        on_loop([this] {
+            dispatcher_ = std::make_unique<bridge::Dispatcher>(
+                runtime_.executor(), runtime_.methods(),
+                [this](std::string text) { deliver(nlohmann::json::parse(text)); },
+                runtime_.lifetime());
+            subscription_ = runtime_.updates().subscribe(
+                [this](const std::string& text) { updates_.push_back(nlohmann::json::parse(text)); });
+        });
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    Connection(Connection&&) = delete;
+    Connection& operator=(Connection&&) = delete;
+    ~Connection() {
+        on_loop([this] {
+            subscription_.reset();
+            dispatcher_.reset();
+        });
+    }
+
+    nlohmann::json call(const std::string& method, nlohmann::json params = nlohmann::json::object()) {
+        std::promise<nlohmann::json> answer;
+        auto future = answer.get_future();
+        on_loop([&] {
+            waiting_ = &answer;
+            dispatcher_->receive(
+                nlohmann::json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", params}}
+                    .dump());
+        });
+        if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << method << " did not answer";
+            return nullptr;
+        }
+        return future.get();
+    }
+
+    std::vector<nlohmann::json> updates() {
+        std::vector<nlohmann::json> copy;
+        on_loop([&] { copy = updates_; });
+        return copy;
+    }
+
+private:
+    void deliver(nlohmann::json message) {
+        if (waiting_ != nullptr) {
+            std::exchange(waiting_, nullptr)->set_value(std::move(message));
+        }
+    }
+
+    template <class Work>
+    void on_loop(Work work) {
+        std::promise<void> done;
+        asio::post(runtime_.executor(), [&] {
+            work();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    CoreRuntime& runtime_;
+    std::unique_ptr<bridge::Dispatcher> dispatcher_;
+    bridge::UpdateHub::Subscription subscription_;
+    std::vector<nlohmann::json> updates_;
+    std::promise<nlohmann::json>* waiting_ = nullptr;
+};
+
+TEST(CoreMethods, StartReportsTheVersionAndDefaultsFollowThePreferredLanguages) {
+    const TempDir dir;
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection ui(runtime);
+
+    const auto started = ui.call("app.start", {{"languages", {"en-US", "de"}}, {"userAgent", "X"}});
+    EXPECT_EQ(started["result"]["version"], "2.10.7");
+
+    ui.call("store.applyFirstRunDefaults");
+    EXPECT_EQ(ui.call("settings.get", {{"key", "stored_settings_language"}})["result"]["value"], "de");
+    const auto all = ui.call("settings.all")["result"];
+    EXPECT_EQ(all["stored_settings_theme"], "auto");
+    EXPECT_EQ(all["stored_settings_pushNotifications"], true);
+}
+
+TEST(CoreMethods, SettingsMethodsTouchOnlySettingsKeys) {
+    const TempDir dir;
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection ui(runtime);
+
+    EXPECT_TRUE(ui.call("settings.set", {{"key", "stored_settings_theme"}, {"value", "dark"}})
+                    .contains("result"));
+    EXPECT_EQ(ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"], "dark");
+
+    for (const char* key : {"stored_account_access_token", "stored_settings_unknown", ""}) {
+        EXPECT_EQ(ui.call("settings.set", {{"key", key}, {"value", "x"}})["error"]["code"], -32000)
+            << key;
+        EXPECT_EQ(ui.call("settings.get", {{"key", key}})["error"]["code"], -32000) << key;
+    }
+    EXPECT_EQ(ui.call("settings.set", {{"key", "stored_settings_theme"}})["error"]["code"], -32000);
+}
+
+TEST(CoreMethods, AccountDisplayNeverCarriesTokensOrThePrivateKey) {
+    const TempDir dir;
+    {
+        store::SyncStore seeded(dir.path());
+        seeded.set(store::Record::Account, store::keys::account::kAccessToken, "secret-access");
+        seeded.set(store::Record::Account, store::keys::account::kRefreshToken, "secret-refresh");
+        seeded.set(store::Record::Account, store::keys::account::kPrivateKey, "{\"d\":\"secret\"}");
+        seeded.set(store::Record::Account, store::keys::account::kUsername, "alice");
+    }
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection ui(runtime);
+
+    const auto shown = ui.call("account.display")["result"];
+    EXPECT_EQ(shown["stored_account_username"], "alice");
+    EXPECT_EQ(shown.dump().find("secret"), std::string::npos) << shown.dump();
+}
+
+TEST(CoreMethods, ClearApplicationCacheKeepsTheAccount) {
+    const TempDir dir;
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection ui(runtime);
+    ui.call("app.start", {{"languages", {"en"}}});
+    ui.call("store.applyFirstRunDefaults");
+    ui.call("settings.set", {{"key", "stored_settings_theme"}, {"value", "dark"}});
+
+    ui.call("store.clearApplicationCache");
+    EXPECT_TRUE(ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"].is_null());
+    EXPECT_EQ(ui.call("account.display")["result"]["stored_account_timezone"], "UTC +00:00");
+}
+
+}  // namespace
+}  // namespace corvexa::app

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "web_options.h"
+
+namespace corvexa::web {
+namespace {
+
+TEST(WebOptions, ReadsEveryOptionInBothSpellings) {
+    const std::vector<std::string_view> arguments = {"--port", "8123", "--data-dir=/tmp/data",
+                                                     "--ui-dist", "ui/dist"};
+    const auto parsed = parse_web_options(arguments);
+    ASSERT_TRUE(std::holds_alternative<WebOptions>(parsed));
+    const auto& options = std::get<WebOptions>(parsed);
+    EXPECT_EQ(options.port, 8123);
+    EXPECT_EQ(options.data_dir, std::filesystem::path("/tmp/data"));
+    EXPECT_EQ(options.ui_dist, std::filesystem::path("ui/dist"));
+}
+
+TEST(WebOptions, DefaultsToAnyFreePortAndTheBuiltInUi) {
+    const auto parsed = parse_web_options({});
+    ASSERT_TRUE(std::holds_alternative<WebOptions>(parsed));
+    EXPECT_EQ(std::get<WebOptions>(parsed).port, 0);
+    EXPECT_FALSE(std::get<WebOptions>(parsed).ui_dist.has_value());
+}
+
+TEST(WebOptions, RefusesWhatItCannotUse) {
+    const std::vector<std::vector<std::string_view>> wrong = {
+        {"--port"},  {"--port", "65536"}, {"--port", "-1"}, {"--port", "80x"},
+        {"--port="}, {"--ui-dist"},       {"--verbose"},    {"8080"},
+    };
+    for (const auto& arguments : wrong) {
+        EXPECT_TRUE(std::holds_alternative<CommandLineError>(parse_web_options(arguments)))
+            << arguments.front();
+    }
+    const std::vector<std::string_view> help = {"--port", "1", "--help"};
+    EXPECT_TRUE(std::holds_alternative<ShowHelp>(parse_web_options(help)));
+}
+
+}  // namespace
+}  // namespace corvexa::web

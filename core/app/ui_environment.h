@@ -1,0 +1,16 @@
+// What the web view tells the core about itself when the UI starts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvexa::app {
+
+struct UiEnvironment {
+    // navigator.languages, most preferred first.
+    std::vector<std::string> preferred_languages;
+    // navigator.userAgent.
+    std::string user_agent;
+};
+
+}  // namespace corvexa::app

@@ -1,0 +1,27 @@
+#include "store/clear_operations.h"
+
+#include "store/store.h"
+
+namespace corvexa::store {
+
+void clear_application_cache(SyncStore& store) {
+    for (const Record record : kApplicationCacheRecords) {
+        store.clear_record(record);
+    }
+}
+
+Task<> clear_application_cache(Store& store) {
+    return store.run([](SyncStore& sync_store) { clear_application_cache(sync_store); });
+}
+
+void remove_every_key(SyncStore& store) {
+    for (const StoreKey& entry : store.keys()) {
+        store.remove(entry.record, entry.key);
+    }
+}
+
+Task<> remove_every_key(Store& store) {
+    return store.run([](SyncStore& sync_store) { remove_every_key(sync_store); });
+}
+
+}  // namespace corvexa::store

@@ -1,0 +1,39 @@
+#include "web_channel.h"
+
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace corvexa::host {
+namespace {
+
+// Qt WebChannel ships its client script as a resource of the library.
+QString web_channel_client_script() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+void attach_core_channel(QWebEnginePage& page, app::CoreRuntime& core) {
+    auto* channel = new QWebChannel(&page);
+    channel->registerObject(QStringLiteral("core"), new CoreBridgeEndpoint(core, channel));
+    page.setWebChannel(channel);
+
+    QWebEngineScript client;
+    client.setName(QStringLiteral("qwebchannel"));
+    // The marker tells the UI to wait for the channel's transport, which the engine installs a
+    // little after the page's first scripts run.
+    client.setSourceCode(web_channel_client_script() +
+                         QStringLiteral("\nwindow.corvexaDesktopHost = { bridge: 'qwebchannel' };\n"));
+    client.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    client.setWorldId(QWebEngineScript::MainWorld);
+    client.setRunsOnSubFrames(false);
+    page.scripts().insert(client);
+}
+
+}  // namespace corvexa::host

@@ -1,0 +1,55 @@
+// The real UI in a real browser, talking to the real core over the development WebSocket.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Browser } from 'playwright-core';
+
+import { launchBrowser, startCore, type RunningCore } from './support';
+
+describe('UI and core over the WebSocket bridge', () => {
+  let core: RunningCore;
+  let browser: Browser;
+
+  beforeAll(async () => {
+    core = await startCore();
+    browser = await launchBrowser();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+  });
+
+  it('a history-style route loads the start page, which shows what the core answered', async () => {
+    const page = await browser.newPage({ viewport: { width: 415, height: 900 } });
+    await page.goto(`${core.url}/chats/chat/42`);
+    await expect.poll(() => page.locator('[data-testid="core-version"]').textContent(), { timeout: 20_000 })
+      .toContain('Version 2.10.7');
+    expect(await page.locator('[data-testid="product-name"]').textContent()).toContain('Corvexa');
+    expect(new URL(page.url()).pathname).toBe('/chats/chat/42');
+    await page.close();
+  });
+
+  it('a malformed message from a page gets an error and the next call still works', async () => {
+    const page = await browser.newPage();
+    await page.goto(core.url);
+    const answers = await page.evaluate(async () => {
+      const socket = new WebSocket(`ws://${location.host}/bridge`);
+      const received: unknown[] = [];
+      await new Promise((opened) => socket.addEventListener('open', opened));
+      const next = () =>
+        new Promise((got) => socket.addEventListener('message', (e) => got(JSON.parse(String(e.data))), { once: true }));
+      let answer = next();
+      socket.send('{not json');
+      received.push(await answer);
+      answer = next();
+      socket.send(JSON.stringify({ jsonrpc: '2.0', id: 5, method: 'bridge.ping', params: { hello: 'core' } }));
+      received.push(await answer);
+      socket.close();
+      return received;
+    });
+    expect(answers).toEqual([
+      expect.objectContaining({ error: expect.objectContaining({ code: -32700 }) }),
+      { jsonrpc: '2.0', id: 5, result: { hello: 'core' } },
+    ]);
+    await page.close();
+  });
+});

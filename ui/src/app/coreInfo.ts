@@ -1,0 +1,18 @@
+import { ref } from 'vue';
+import { core } from '@/core';
+
+export interface CoreInfo {
+  version: string;
+  productionBuild: boolean;
+}
+
+/** What the core reported when the UI started; null until it answers. */
+export const coreInfo = ref<CoreInfo | null>(null);
+
+/** Tells the core about this web view (languages, user agent) and keeps what it answers. */
+export async function startCore(): Promise<void> {
+  coreInfo.value = await core.call<CoreInfo>('app.start', {
+    languages: [...navigator.languages],
+    userAgent: navigator.userAgent,
+  });
+}

@@ -1,0 +1,95 @@
+// The two ways the UI reaches the core: the desktop host's QWebChannel, or a WebSocket to the
+// development server of the core (browser tests and UI development).
+import type { Transport } from './rpc';
+
+interface QtChannelObject {
+  send(text: string): void;
+  message: { connect(handler: (text: string) => void): void };
+}
+
+interface QtWindow {
+  corvexaDesktopHost?: { bridge?: string };
+  qt?: { webChannelTransport?: unknown };
+  QWebChannel?: new (
+    transport: unknown,
+    ready: (channel: { objects: Record<string, QtChannelObject> }) => void,
+  ) => unknown;
+}
+
+/** Buffers outgoing texts until the connection is open, then sends them in order. */
+class QueueingTransport implements Transport {
+  private queue: string[] | null = [];
+  private receiver: (text: string) => void = () => {};
+  private sender: ((text: string) => void) | null = null;
+
+  send(text: string): void {
+    if (this.sender) {
+      this.sender(text);
+    } else {
+      this.queue?.push(text);
+    }
+  }
+
+  onMessage(receiver: (text: string) => void): void {
+    this.receiver = receiver;
+  }
+
+  protected open(sender: (text: string) => void): void {
+    this.sender = sender;
+    const queued = this.queue ?? [];
+    this.queue = null;
+    queued.forEach(sender);
+  }
+
+  protected deliver(text: string): void {
+    this.receiver(text);
+  }
+}
+
+/** The desktop host marks its pages; its channel's transport may appear a moment later. */
+export function hasQtChannel(win: Window = window): boolean {
+  const qtWindow = win as unknown as QtWindow;
+  return qtWindow.corvexaDesktopHost?.bridge === 'qwebchannel' || Boolean(qtWindow.qt?.webChannelTransport);
+}
+
+const CHANNEL_POLL_MS = 10;
+
+/** The host registers one object, `core`, with a `send` slot and a `message` signal. */
+export class QtChannelTransport extends QueueingTransport {
+  constructor(win: Window = window) {
+    super();
+    const qtWindow = win as unknown as QtWindow;
+    const connect = () => {
+      const transport = qtWindow.qt?.webChannelTransport;
+      if (!transport || !qtWindow.QWebChannel) {
+        win.setTimeout(connect, CHANNEL_POLL_MS);
+        return;
+      }
+      new qtWindow.QWebChannel(transport, (channel) => {
+        const core = channel.objects.core;
+        core.message.connect((text) => this.deliver(text));
+        this.open((text) => core.send(text));
+      });
+    };
+    connect();
+  }
+}
+
+export class WebSocketTransport extends QueueingTransport {
+  constructor(url: string, onClose: () => void) {
+    super();
+    const socket = new WebSocket(url);
+    socket.addEventListener('open', () => this.open((text) => socket.send(text)));
+    socket.addEventListener('message', (event) => this.deliver(String(event.data)));
+    socket.addEventListener('close', onClose);
+  }
+}
+
+/** The core's WebSocket address: a build setting in UI development, else the page's own server. */
+export function bridgeSocketUrl(location: Location, configured?: string): string {
+  if (configured) {
+    return configured;
+  }
+  const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
+  return `${scheme}//${location.host}/bridge`;
+}
