@@ -13,12 +13,12 @@ void register_asset_scheme();
 
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
-public:
+  public:
     explicit AssetSchemeHandler(const assets::Table& table, QObject* parent = nullptr);
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
-private:
+  private:
     const assets::Table& table_;
 };
 

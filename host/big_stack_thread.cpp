@@ -34,7 +34,7 @@ void* thread_entry(void* arg) {
 }
 
 class ThreadAttributes {
-public:
+  public:
     ThreadAttributes() { ok_ = pthread_attr_init(&attr_) == 0; }
     ~ThreadAttributes() {
         if (ok_) {
@@ -51,7 +51,7 @@ public:
     }
     [[nodiscard]] const pthread_attr_t* get() const { return &attr_; }
 
-private:
+  private:
     pthread_attr_t attr_{};
     bool ok_ = false;
 };

@@ -13,7 +13,7 @@ namespace corvexa::host {
 
 class CoreBridgeEndpoint : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit CoreBridgeEndpoint(app::CoreRuntime& core, QObject* parent = nullptr);
     CoreBridgeEndpoint(const CoreBridgeEndpoint&) = delete;
     CoreBridgeEndpoint& operator=(const CoreBridgeEndpoint&) = delete;
@@ -22,15 +22,15 @@ public:
     // Closes the connection on the core's loop (its calls are cancelled) and waits for that.
     ~CoreBridgeEndpoint() override;
 
-public slots:
+  public slots:
     // One JSON-RPC text from the page.
     void send(const QString& text);
 
-signals:
+  signals:
     // One JSON-RPC text for the page.
     void message(const QString& text);
 
-private:
+  private:
     struct Connection;
 
     app::CoreRuntime& core_;

@@ -28,8 +28,9 @@ void attach_core_channel(QWebEnginePage& page, app::CoreRuntime& core) {
     client.setName(QStringLiteral("qwebchannel"));
     // The marker tells the UI to wait for the channel's transport, which the engine installs a
     // little after the page's first scripts run.
-    client.setSourceCode(web_channel_client_script() +
-                         QStringLiteral("\nwindow.corvexaDesktopHost = { bridge: 'qwebchannel' };\n"));
+    client.setSourceCode(
+        web_channel_client_script() +
+        QStringLiteral("\nwindow.corvexaDesktopHost = { bridge: 'qwebchannel' };\n"));
     client.setInjectionPoint(QWebEngineScript::DocumentCreation);
     client.setWorldId(QWebEngineScript::MainWorld);
     client.setRunsOnSubFrames(false);

@@ -8,7 +8,8 @@
 
 namespace corvexa::host {
 
-// Creates the named profile with its storage under the data folder and the app:// handler installed.
+// Creates the named profile with its storage under the data folder and the app:// handler
+// installed.
 std::unique_ptr<QWebEngineProfile> make_web_profile(const AppContext& context);
 
 }  // namespace corvexa::host

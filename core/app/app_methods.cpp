@@ -1,7 +1,7 @@
 // app.*: what the UI learns from the core when it starts.
-#include "base/build_settings.h"
 #include "app/methods.h"
 #include "app/params.h"
+#include "base/build_settings.h"
 
 namespace corvexa::app {
 namespace {
@@ -24,16 +24,17 @@ void add_app_methods(bridge::MethodRegistry& registry, CoreContext& context) {
     // app.start {languages: [text], userAgent: text} -> {version, productionBuild}
     // The web view's preferred languages and user agent feed the first-run defaults and the
     // device id.
-    registry.add("app.start", [&context](nlohmann::json params,
-                                         CancellationScope) -> Task<Result<nlohmann::json>> {
-        if (!params.is_object()) {
-            co_return invalid_param("languages");
-        }
-        context.ui.preferred_languages = text_list(params.value("languages", nlohmann::json()));
-        context.ui.user_agent = text_param(params, "userAgent").value_or("");
-        co_return nlohmann::json{{"version", settings::kClientVersion},
-                                 {"productionBuild", settings::kProductionBuild}};
-    });
+    registry.add(
+        "app.start",
+        [&context](nlohmann::json params, CancellationScope) -> Task<Result<nlohmann::json>> {
+            if (!params.is_object()) {
+                co_return invalid_param("languages");
+            }
+            context.ui.preferred_languages = text_list(params.value("languages", nlohmann::json()));
+            context.ui.user_agent = text_param(params, "userAgent").value_or("");
+            co_return nlohmann::json{{"version", settings::kClientVersion},
+                                     {"productionBuild", settings::kProductionBuild}};
+        });
 }
 
 }  // namespace corvexa::app

@@ -36,7 +36,9 @@ CoreRuntime::CoreRuntime(CoreOptions options)
     add_core_methods(registry_, *context_);
 }
 
-CoreRuntime::~CoreRuntime() { stop(); }
+CoreRuntime::~CoreRuntime() {
+    stop();
+}
 
 void CoreRuntime::stop() {
     if (!lifetime_.cancelled()) {

@@ -30,7 +30,7 @@ struct CoreContext {
 };
 
 class CoreRuntime {
-public:
+  public:
     explicit CoreRuntime(CoreOptions options);
     CoreRuntime(const CoreRuntime&) = delete;
     CoreRuntime& operator=(const CoreRuntime&) = delete;
@@ -49,7 +49,7 @@ public:
     // Stops the loop and joins it; later calls do nothing.
     void stop();
 
-private:
+  private:
     bridge::MethodRegistry registry_;
     bridge::UpdateHub updates_;
     CancellationScope lifetime_;

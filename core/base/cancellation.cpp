@@ -27,7 +27,9 @@ CancelRegistration& CancelRegistration::operator=(CancelRegistration&& other) no
     return *this;
 }
 
-CancelRegistration::~CancelRegistration() { reset(); }
+CancelRegistration::~CancelRegistration() {
+    reset();
+}
 
 void CancelRegistration::reset() {
     if (auto state = state_.lock(); state && id_ != 0) {
@@ -51,7 +53,9 @@ void CancellationScope::cancel() {
     }
 }
 
-bool CancellationScope::cancelled() const { return state_->cancelled; }
+bool CancellationScope::cancelled() const {
+    return state_->cancelled;
+}
 
 CancelRegistration CancellationScope::on_cancel(std::function<void()> action) const {
     if (state_->cancelled) {

@@ -14,7 +14,7 @@ class CancellationScope;
 
 // Keeps one cancel action registered for as long as it lives.
 class CancelRegistration {
-public:
+  public:
     CancelRegistration() = default;
     CancelRegistration(const CancelRegistration&) = delete;
     CancelRegistration& operator=(const CancelRegistration&) = delete;
@@ -22,7 +22,7 @@ public:
     CancelRegistration& operator=(CancelRegistration&& other) noexcept;
     ~CancelRegistration();
 
-private:
+  private:
     friend class CancellationScope;
     struct State;
     CancelRegistration(std::weak_ptr<State> state, std::uint64_t id);
@@ -34,7 +34,7 @@ private:
 
 // Shared by value: copies refer to the same scope. Used only on the core's event loop.
 class CancellationScope {
-public:
+  public:
     CancellationScope();
 
     // Runs every registered action once; later registrations run at once.
@@ -47,7 +47,7 @@ public:
     // A child scope is cancelled with its parent, and may be cancelled on its own.
     [[nodiscard]] CancellationScope child() const;
 
-private:
+  private:
     std::shared_ptr<CancelRegistration::State> state_;
 };
 

@@ -10,9 +10,13 @@ EventLoop::EventLoop() : work_(asio::make_work_guard(context_)) {
     thread_ = std::thread([this] { context_.run(); });
 }
 
-EventLoop::~EventLoop() { stop(); }
+EventLoop::~EventLoop() {
+    stop();
+}
 
-bool EventLoop::running_in_loop() const { return thread_.get_id() == std::this_thread::get_id(); }
+bool EventLoop::running_in_loop() const {
+    return thread_.get_id() == std::this_thread::get_id();
+}
 
 void EventLoop::stop() {
     work_.reset();

@@ -10,7 +10,7 @@
 namespace corvexa {
 
 class EventLoop {
-public:
+  public:
     EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -26,7 +26,7 @@ public:
     // Lets pending work finish, then stops and joins; safe to call more than once.
     void stop();
 
-private:
+  private:
     asio::io_context context_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::thread thread_;

@@ -65,7 +65,9 @@ void set_debug_log_enabled(bool enabled) {
     enabled_flag() = enabled && !settings::kProductionBuild;
 }
 
-bool debug_log_enabled() { return enabled_flag(); }
+bool debug_log_enabled() {
+    return enabled_flag();
+}
 
 DebugLogSink set_debug_log_sink(DebugLogSink sink) {
     const std::scoped_lock lock(sink_mutex());

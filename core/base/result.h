@@ -21,9 +21,9 @@ struct Error {
 
 template <class T>
 class [[nodiscard]] Result {
-public:
-    Result(T value) : state_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-    Result(NoResult none) : state_(none) {}        // NOLINT(google-explicit-constructor)
+  public:
+    Result(T value) : state_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
+    Result(NoResult none) : state_(none) {}            // NOLINT(google-explicit-constructor)
     Result(Error error) : state_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
     [[nodiscard]] bool has_value() const { return std::holds_alternative<T>(state_); }
@@ -35,7 +35,7 @@ public:
     [[nodiscard]] T&& value() && { return std::get<T>(std::move(state_)); }
     [[nodiscard]] const Error& error() const { return std::get<Error>(state_); }
 
-private:
+  private:
     std::variant<T, NoResult, Error> state_;
 };
 

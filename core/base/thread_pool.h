@@ -10,7 +10,7 @@
 namespace corvexa {
 
 class ThreadPool {
-public:
+  public:
     explicit ThreadPool(std::size_t threads = 2) : pool_(threads) {}
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -20,7 +20,7 @@ public:
 
     [[nodiscard]] asio::thread_pool::executor_type executor() { return pool_.get_executor(); }
 
-private:
+  private:
     asio::thread_pool pool_;
 };
 

@@ -14,9 +14,9 @@ TEST(UiUrl, PointsAtTheEmbeddedAssetsUnlessADevServerIsSet) {
         const char* path;
         const char* url;
     };
-    for (const Case& c : {Case{"index.html", "app://corvexa/index.html"},
-                          Case{"/chats/chat/42", "app://corvexa/chats/chat/42"},
-                          Case{"/", "app://corvexa/"}}) {
+    for (const Case& c :
+         {Case{"index.html", "app://corvexa/index.html"},
+          Case{"/chats/chat/42", "app://corvexa/chats/chat/42"}, Case{"/", "app://corvexa/"}}) {
         EXPECT_EQ(ui_url(QString::fromUtf8(c.path)).toString().toStdString(), c.url) << c.path;
     }
 }

@@ -3,8 +3,8 @@
 #include "base/asio.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <future>
@@ -32,7 +32,8 @@ std::filesystem::path default_data_dir() {
         return std::filesystem::path(data_home) / "com.corvexa.corvexaapp" / "web";
     }
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : ".") / ".local/share/com.corvexa.corvexaapp/web";
+    return std::filesystem::path(home != nullptr ? home : ".") /
+           ".local/share/com.corvexa.corvexaapp/web";
 }
 
 // Where the UI's files come from; nullopt after printing why there is none.

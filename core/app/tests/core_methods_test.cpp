@@ -16,7 +16,7 @@ namespace corvexa::app {
 namespace {
 
 class TempDir {
-public:
+  public:
     TempDir()
         : path_(std::filesystem::temp_directory_path() /
                 ("corvexa-app-test-" + std::to_string(std::random_device{}()))) {
@@ -29,21 +29,22 @@ public:
     ~TempDir() { std::filesystem::remove_all(path_); }
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // One UI connection to a runtime: sends a request and waits for its answer.
 class Connection {
-public:
+  public:
     explicit Connection(CoreRuntime& runtime) : runtime_(runtime) {
         on_loop([this] {
             dispatcher_ = std::make_unique<bridge::Dispatcher>(
                 runtime_.executor(), runtime_.methods(),
                 [this](std::string text) { deliver(nlohmann::json::parse(text)); },
                 runtime_.lifetime());
-            subscription_ = runtime_.updates().subscribe(
-                [this](const std::string& text) { updates_.push_back(nlohmann::json::parse(text)); });
+            subscription_ = runtime_.updates().subscribe([this](const std::string& text) {
+                updates_.push_back(nlohmann::json::parse(text));
+            });
         });
     }
     Connection(const Connection&) = delete;
@@ -57,14 +58,17 @@ public:
         });
     }
 
-    nlohmann::json call(const std::string& method, nlohmann::json params = nlohmann::json::object()) {
+    nlohmann::json call(const std::string& method,
+                        nlohmann::json params = nlohmann::json::object()) {
         std::promise<nlohmann::json> answer;
         auto future = answer.get_future();
         on_loop([&] {
             waiting_ = &answer;
-            dispatcher_->receive(
-                nlohmann::json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", params}}
-                    .dump());
+            dispatcher_->receive(nlohmann::json{
+                {"jsonrpc", "2.0"},
+                {"id", 1},
+                {"method", method},
+                {"params", params}}.dump());
         });
         if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             ADD_FAILURE() << method << " did not answer";
@@ -79,7 +83,7 @@ public:
         return copy;
     }
 
-private:
+  private:
     void deliver(nlohmann::json message) {
         if (waiting_ != nullptr) {
             std::exchange(waiting_, nullptr)->set_value(std::move(message));
@@ -112,7 +116,8 @@ TEST(CoreMethods, StartReportsTheVersionAndDefaultsFollowThePreferredLanguages) 
     EXPECT_EQ(started["result"]["version"], "2.10.7");
 
     ui.call("store.applyFirstRunDefaults");
-    EXPECT_EQ(ui.call("settings.get", {{"key", "stored_settings_language"}})["result"]["value"], "de");
+    EXPECT_EQ(ui.call("settings.get", {{"key", "stored_settings_language"}})["result"]["value"],
+              "de");
     const auto all = ui.call("settings.all")["result"];
     EXPECT_EQ(all["stored_settings_theme"], "auto");
     EXPECT_EQ(all["stored_settings_pushNotifications"], true);
@@ -125,7 +130,8 @@ TEST(CoreMethods, SettingsMethodsTouchOnlySettingsKeys) {
 
     EXPECT_TRUE(ui.call("settings.set", {{"key", "stored_settings_theme"}, {"value", "dark"}})
                     .contains("result"));
-    EXPECT_EQ(ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"], "dark");
+    EXPECT_EQ(ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"],
+              "dark");
 
     for (const char* key : {"stored_account_access_token", "stored_settings_unknown", ""}) {
         EXPECT_EQ(ui.call("settings.set", {{"key", key}, {"value", "x"}})["error"]["code"], -32000)
@@ -161,7 +167,8 @@ TEST(CoreMethods, ClearApplicationCacheKeepsTheAccount) {
     ui.call("settings.set", {{"key", "stored_settings_theme"}, {"value", "dark"}});
 
     ui.call("store.clearApplicationCache");
-    EXPECT_TRUE(ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"].is_null());
+    EXPECT_TRUE(
+        ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"].is_null());
     EXPECT_EQ(ui.call("account.display")["result"]["stored_account_timezone"], "UTC +00:00");
 }
 

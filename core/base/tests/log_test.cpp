@@ -12,8 +12,9 @@ namespace {
 
 TEST(DebugLog, WritesOnlyWhileEnabledAndNeverInAProductionBuild) {
     std::vector<std::string> lines;
-    const DebugLogSink previous = set_debug_log_sink(
-        [&](const DebugLogLine& line) { lines.push_back(std::string(line.label) + "|" + line.value.dump()); });
+    const DebugLogSink previous = set_debug_log_sink([&](const DebugLogLine& line) {
+        lines.push_back(std::string(line.label) + "|" + line.value.dump());
+    });
 
     set_debug_log_enabled(false);
     debug_log("hidden", "label");
