@@ -1,0 +1,114 @@
+#include "devserver/channels.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "devserver/state.h"
+#include "devserver/tokens.h"
+
+namespace corvexa::devserver {
+
+ChannelSession::ChannelSession(State& state, const Channel& channel,
+                               std::shared_ptr<ChannelConnection> connection)
+    : state_(state), channel_(channel), connection_(std::move(connection)) {
+    state_.channels.open_.push_back(this);
+    if (!channel_.token_handshake) {
+        start();
+    }
+}
+
+ChannelSession::~ChannelSession() {
+    std::erase(state_.channels.open_, this);
+}
+
+void ChannelSession::start() {
+    started_ = true;
+    if (channel_.on_open) {
+        channel_.on_open(*this);
+    }
+}
+
+void ChannelSession::received(std::string_view text) {
+    if (closing_) {
+        return;
+    }
+    if (channel_.token_handshake && !account_) {
+        authenticate(text);
+        return;
+    }
+    if (channel_.on_text) {
+        channel_.on_text(*this, text);
+    }
+}
+
+void ChannelSession::authenticate(std::string_view first_frame) {
+    const auto message = Json::parse(first_frame, nullptr, false);
+    const auto token = message.is_object() ? message.find("token") : message.end();
+    std::optional<std::int64_t> account_id;
+    if (message.is_object() && token != message.end() && token->is_string()) {
+        account_id = access_token_account(state_.db, token->get<std::string>(), unix_now());
+    }
+    if (account_id) {
+        account_ = find_account(state_.db, *account_id);
+    }
+    if (!account_) {
+        send(std::string(kTokenInvalidOrExpired));
+        close(CloseCode::policy, std::string(kTokenInvalidOrExpired));
+        return;
+    }
+    send(std::string(kAuthenticationSuccessful));
+    start();
+}
+
+void ChannelSession::closed() {
+    closing_ = true;
+    if (std::exchange(started_, false) && channel_.on_close) {
+        channel_.on_close(*this);
+    }
+}
+
+void ChannelSession::send(std::string text) {
+    if (!closing_) {
+        connection_->send_text(std::move(text));
+    }
+}
+
+void ChannelSession::close(CloseCode code, std::string reason) {
+    if (!std::exchange(closing_, true)) {
+        connection_->close(code, std::move(reason));
+    }
+}
+
+void ChannelRegistry::add(Channel channel) {
+    if (channel.name.empty() || channel.name.find_first_of("/{}") != std::string::npos) {
+        throw std::logic_error("a channel name is one path segment: " + channel.name);
+    }
+    if (find(channel.name) != nullptr) {
+        throw std::logic_error("channel added twice: " + channel.name);
+    }
+    channels_.push_back(std::move(channel));
+}
+
+const Channel* ChannelRegistry::find(std::string_view name) const {
+    const auto found = std::ranges::find(channels_, name, &Channel::name);
+    return found == channels_.end() ? nullptr : &*found;
+}
+
+std::vector<ChannelSession*> ChannelRegistry::sessions(std::string_view channel) const {
+    std::vector<ChannelSession*> found;
+    std::ranges::copy_if(open_, std::back_inserter(found), [&](const ChannelSession* session) {
+        return session->channel().name == channel;
+    });
+    return found;
+}
+
+std::unique_ptr<ChannelSession> open_channel(State& state, std::string_view name,
+                                             std::shared_ptr<ChannelConnection> connection) {
+    const auto* channel = state.channels.find(name);
+    if (channel == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<ChannelSession>(state, *channel, std::move(connection));
+}
+
+}  // namespace corvexa::devserver

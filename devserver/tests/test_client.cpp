@@ -1,0 +1,98 @@
+#include "test_client.h"
+
+// clang-format off
+#include <utility>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+// clang-format on
+
+namespace corvexa::devserver::testing {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+tcp::endpoint server_endpoint(std::uint16_t port) {
+    return {asio::ip::address_v4::loopback(), port};
+}
+
+}  // namespace
+
+nlohmann::json Reply::json() const {
+    return nlohmann::json::parse(body, nullptr, false);
+}
+
+Reply http_call(std::uint16_t port, const HttpCall& call) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(server_endpoint(port));
+
+    http::request<http::string_body> request;
+    request.method_string(beast::string_view(call.method.data(), call.method.size()));
+    request.target(beast::string_view(call.target.data(), call.target.size()));
+    request.version(11);
+    request.set(http::field::host, "127.0.0.1");
+    if (!call.token.empty()) {
+        request.set(http::field::authorization, "Bearer " + std::string(call.token));
+    }
+    if (!call.body.empty()) {
+        request.set(http::field::content_type, "application/json");
+        request.body() = std::string(call.body);
+    }
+    request.prepare_payload();
+    http::write(stream, request);
+
+    beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response);
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    return Reply{.status = static_cast<int>(response.result_int()),
+                 .body = response.body(),
+                 .allow = std::string(response[http::field::allow])};
+}
+
+struct TestWebSocket::Impl {
+    asio::io_context io;
+    websocket::stream<beast::tcp_stream> socket{io};
+};
+
+TestWebSocket::TestWebSocket(std::uint16_t port, std::string_view target)
+    : impl_(std::make_unique<Impl>()) {
+    beast::get_lowest_layer(impl_->socket).connect(server_endpoint(port));
+    impl_->socket.handshake("127.0.0.1", beast::string_view(target.data(), target.size()));
+}
+
+TestWebSocket::~TestWebSocket() {
+    if (impl_->socket.is_open()) {
+        beast::error_code ignored;
+        impl_->socket.close(websocket::close_code::normal, ignored);
+    }
+}
+
+void TestWebSocket::send(std::string_view text) {
+    impl_->socket.text(true);
+    impl_->socket.write(asio::buffer(text.data(), text.size()));
+}
+
+std::optional<std::string> TestWebSocket::receive() {
+    beast::flat_buffer buffer;
+    beast::error_code error;
+    impl_->socket.read(buffer, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return beast::buffers_to_string(buffer.data());
+}
+
+int TestWebSocket::close_code() const {
+    return impl_->socket.reason().code;
+}
+
+}  // namespace corvexa::devserver::testing
