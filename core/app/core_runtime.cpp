@@ -23,11 +23,19 @@ void send_ui_out_on_session_end(store::Store& store, asio::io_context::executor_
 
 CoreRuntime::CoreRuntime(CoreOptions options)
     : store_(std::make_unique<store::Store>(options.data_dir)) {
+    http_ = std::make_unique<net::HttpClient>(loop_.executor());
+    api_ = std::make_unique<net::ApiContext>(net::ApiContext{
+        .store = *store_,
+        .http = *http_,
+        .settings = net::build_api_settings(),
+        .publish_update = [this](const nlohmann::json& update) { updates_.publish(update); },
+    });
     context_ = std::make_unique<CoreContext>(CoreContext{
         .loop = loop_.executor(),
         .pool = pool_,
         .store = *store_,
         .updates = updates_,
+        .api = *api_,
         .data_dir = std::move(options.data_dir),
         .ui = {},
     });

@@ -10,6 +10,8 @@
 #include "base/thread_pool.h"
 #include "bridge/method_registry.h"
 #include "bridge/update_hub.h"
+#include "net/api_context.h"
+#include "net/http_client.h"
 #include "store/store.h"
 
 namespace corvexa::app {
@@ -25,6 +27,7 @@ struct CoreContext {
     ThreadPool& pool;
     store::Store& store;
     bridge::UpdateHub& updates;
+    net::ApiContext& api;
     std::filesystem::path data_dir;
     UiEnvironment ui;
 };
@@ -56,7 +59,10 @@ class CoreRuntime {
     std::unique_ptr<store::Store> store_;
     ThreadPool pool_{2};
     std::unique_ptr<CoreContext> context_;
-    EventLoop loop_;  // declared last: stopped and joined before the members above go away
+    EventLoop loop_;  // stopped and joined before the members above go away
+    // After the loop: pooled sockets go while the io_context still exists.
+    std::unique_ptr<net::HttpClient> http_;
+    std::unique_ptr<net::ApiContext> api_;
 };
 
 }  // namespace corvexa::app

@@ -1,0 +1,57 @@
+// The core's HTTP/1.1 client: a request in, a response (or why there is none) out.
+//
+// - http:// goes over TCP, https:// over TLS that always verifies the peer against the system's
+//   roots and the host name (SNI and RFC 2818/6125 name checks); an extra trusted CA is for tests.
+// - "localhost" and "*.localhost" reach 127.0.0.1 without DNS.
+// - Connections are kept alive and reused per origin (scheme, host, port). When a reused one
+//   turns out to have been closed by the server before any answer arrived, the request goes out
+//   once more on a new connection.
+// - Cancelling the scope closes the connection; the call ends with HttpCancelled.
+// - Redirects are not followed (a 3xx is an answer like any other).
+//
+// Used on the event loop only; every Beast and OpenSSL template lives in http_client.cpp.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "base/asio.h"
+#include "base/cancellation.h"
+#include "net/http_types.h"
+
+namespace corvexa::net {
+
+namespace detail {
+struct HttpClientState;
+}  // namespace detail
+
+struct HttpClientOptions {
+    // Tests only: a PEM certificate trusted in addition to the system's roots.
+    std::string extra_trusted_ca_pem;
+    // Idle connections kept per origin; older ones are closed first.
+    std::size_t max_idle_connections_per_origin = 4;
+};
+
+class HttpClient {
+  public:
+    // Throws std::system_error when the TLS context cannot be set up (a bad extra CA).
+    explicit HttpClient(asio::io_context::executor_type executor, HttpClientOptions options = {});
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+    HttpClient(HttpClient&&) = delete;
+    HttpClient& operator=(HttpClient&&) = delete;
+    ~HttpClient();
+
+    // Awaited on the client's executor. Calls may run at the same time; each uses its own
+    // connection.
+    Task<HttpResult> send(HttpRequest request, const CancellationScope& scope);
+
+    // Idle connections in the pool, all origins together.
+    [[nodiscard]] std::size_t idle_connections() const;
+
+  private:
+    std::shared_ptr<detail::HttpClientState> state_;
+};
+
+}  // namespace corvexa::net
