@@ -3,10 +3,10 @@
 
 #include <filesystem>
 #include <future>
-#include <random>
 #include <string>
 
 #include "app/core_runtime.h"
+#include "base/testing/temp_dir.h"
 #include "bridge/dispatcher.h"
 #include "store/keys/account.h"
 #include "store/store.h"
@@ -15,23 +15,7 @@
 namespace corvexa::app {
 namespace {
 
-class TempDir {
-  public:
-    TempDir()
-        : path_(std::filesystem::temp_directory_path() /
-                ("corvexa-app-test-" + std::to_string(std::random_device{}()))) {
-        std::filesystem::create_directories(path_);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    TempDir(TempDir&&) = delete;
-    TempDir& operator=(TempDir&&) = delete;
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using corvexa::testing::TempDir;
 
 // One UI connection to a runtime: sends a request and waits for its answer.
 class Connection {

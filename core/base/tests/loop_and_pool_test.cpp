@@ -7,6 +7,7 @@
 #include "base/event_loop.h"
 #include "base/log.h"
 #include "base/sleep.h"
+#include "base/testing/run_on_loop.h"
 #include "base/thread_pool.h"
 
 namespace corvexa {
@@ -14,21 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs `task` on the loop and waits for its value on the test thread.
-template <class T>
-T run_on_loop(EventLoop& loop, Task<T> task) {
-    std::promise<T> promise;
-    auto future = promise.get_future();
-    asio::co_spawn(loop.executor(), std::move(task),
-                   [&promise](const std::exception_ptr& failure, T value) {
-                       if (failure) {
-                           promise.set_exception(failure);
-                       } else {
-                           promise.set_value(std::move(value));
-                       }
-                   });
-    return future.get();
-}
+using corvexa::testing::run_on_loop;
 
 TEST(ThreadPool, RunsWorkOffTheLoopAndResumesOnTheLoop) {
     EventLoop loop;

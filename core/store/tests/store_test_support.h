@@ -12,6 +12,8 @@
 
 #include "base/event_loop.h"
 #include "base/log.h"
+#include "base/testing/run_on_loop.h"
+#include "base/testing/temp_dir.h"
 #include "crypto/aes_gcm.h"
 #include "store/at_rest_key.h"
 #include "store/entry_table.h"
@@ -21,31 +23,7 @@
 
 namespace corvexa::store::testing {
 
-// A fresh data folder, removed with everything in it at the end of the test.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvexa-store-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    TempDir(TempDir&&) = delete;
-    TempDir& operator=(TempDir&&) = delete;
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using corvexa::testing::TempDir;
 
 // Captures error-console and debug-log lines ("text|detail") while it lives.
 class CapturedLogs {
@@ -79,34 +57,7 @@ class CapturedLogs {
     bool previous_debug_enabled_ = false;
 };
 
-// Runs `task` on the loop and waits for its value on the test thread.
-template <class T>
-T run_on_loop(EventLoop& loop, Task<T> task) {
-    std::promise<T> promise;
-    auto future = promise.get_future();
-    asio::co_spawn(loop.executor(), std::move(task),
-                   [&promise](const std::exception_ptr& failure, T value) {
-                       if (failure) {
-                           promise.set_exception(failure);
-                       } else {
-                           promise.set_value(std::move(value));
-                       }
-                   });
-    return future.get();
-}
-
-inline void run_on_loop(EventLoop& loop, Task<> task) {
-    std::promise<void> promise;
-    auto future = promise.get_future();
-    asio::co_spawn(loop.executor(), std::move(task), [&promise](const std::exception_ptr& failure) {
-        if (failure) {
-            promise.set_exception(failure);
-        } else {
-            promise.set_value();
-        }
-    });
-    future.get();
-}
+using corvexa::testing::run_on_loop;
 
 // A second connection to store.sqlite3, as another process would see it.
 class RawDatabase {

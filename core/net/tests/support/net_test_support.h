@@ -16,34 +16,13 @@
 
 #include "base/event_loop.h"
 #include "base/log.h"
+#include "base/testing/run_on_loop.h"
+#include "base/testing/temp_dir.h"
 #include "net/sleeper.h"
 
 namespace corvexa::net::testing {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvexa-net-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    TempDir(TempDir&&) = delete;
-    TempDir& operator=(TempDir&&) = delete;
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using corvexa::testing::TempDir;
 
 // Events in the order they happened, from any thread: the scripted servers' scripts and the
 // fake sleeper write here.
@@ -108,47 +87,8 @@ class CapturedLogs {
     bool previous_enabled_ = false;
 };
 
-// co_spawn hands a default-constructed value to the completion handler on failure; Result has
-// none, so values travel wrapped.
-template <class T>
-Task<std::optional<T>> wrapped(Task<T> task) {
-    co_return co_await std::move(task);
-}
-
-// Starts `task` on the loop; the future gives its value (or rethrows).
-template <class T>
-std::future<T> start_on_loop(EventLoop& loop, Task<T> task) {
-    auto promise = std::make_shared<std::promise<T>>();
-    auto future = promise->get_future();
-    asio::co_spawn(loop.executor(), wrapped(std::move(task)),
-                   [promise](const std::exception_ptr& failure, std::optional<T> value) {
-                       if (failure) {
-                           promise->set_exception(failure);
-                       } else {
-                           promise->set_value(std::move(*value));
-                       }
-                   });
-    return future;
-}
-
-// Runs `task` on the loop and waits for its value on the test thread.
-template <class T>
-T run_on_loop(EventLoop& loop, Task<T> task) {
-    return start_on_loop(loop, std::move(task)).get();
-}
-
-inline void run_on_loop(EventLoop& loop, Task<> task) {
-    std::promise<void> promise;
-    auto future = promise.get_future();
-    asio::co_spawn(loop.executor(), std::move(task), [&promise](const std::exception_ptr& failure) {
-        if (failure) {
-            promise.set_exception(failure);
-        } else {
-            promise.set_value();
-        }
-    });
-    future.get();
-}
+using corvexa::testing::run_on_loop;
+using corvexa::testing::start_on_loop;
 
 // Records every wait asked of it ("sleep <ms>" in the journal too) and ends it after a
 // millisecond of real time, except the waits it holds: those end only when cancelled. By default
