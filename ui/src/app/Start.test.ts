@@ -1,7 +1,7 @@
 import { IonicVue } from '@ionic/vue';
 import { mount } from '@vue/test-utils';
 import { afterEach, describe, expect, it } from 'vitest';
-import en from '@/locales/en.json';
+import { englishText } from './catalogues';
 import { coreInfo } from './coreInfo';
 import { createAppI18n } from './i18n';
 import Start from './Start.vue';
@@ -17,8 +17,8 @@ describe('Start page', () => {
 
     const wrapper = mount(Start, { global: { plugins: [IonicVue, createAppI18n()] } });
 
-    expect(wrapper.get('[data-testid="product-name"]').text()).toBe(en.app.productName);
-    expect(wrapper.text()).toContain(en.start.tagline);
+    expect(wrapper.get('[data-testid="product-name"]').text()).toBe(englishText('app.productName'));
+    expect(wrapper.text()).toContain(englishText('start.tagline'));
     expect(document.documentElement.dataset.pageReady).toBe('Start');
     wrapper.unmount();
   });

@@ -1,13 +1,13 @@
 import { createI18n } from 'vue-i18n';
-import en from '@/locales/en.json';
-
-export type MessageSchema = typeof en;
+import { catalogues, fallbackLanguage } from './catalogues';
 
 export function createAppI18n() {
-  return createI18n<[MessageSchema], 'en', false>({
+  return createI18n({
     legacy: false,
-    locale: 'en',
-    fallbackLocale: 'en',
-    messages: { en },
+    locale: fallbackLanguage,
+    fallbackLocale: fallbackLanguage,
+    missingWarn: false,
+    fallbackWarn: false,
+    messages: catalogues,
   });
 }

@@ -2,7 +2,7 @@ import { IonicVue } from '@ionic/vue';
 import { createMemoryHistory } from '@ionic/vue-router';
 import { flushPromises, mount } from '@vue/test-utils';
 import { afterEach, describe, expect, it } from 'vitest';
-import en from '@/locales/en.json';
+import { englishText } from './catalogues';
 import App from './App.vue';
 import { createAppI18n } from './i18n';
 import { createAppRouter } from './router';
@@ -32,7 +32,7 @@ describe('router', () => {
     await flushPromises();
 
     expect(router.currentRoute.value.fullPath).toBe('/chats/chat/42');
-    expect(wrapper.get('[data-testid="product-name"]').text()).toBe(en.app.productName);
+    expect(wrapper.get('[data-testid="product-name"]').text()).toBe(englishText('app.productName'));
     expect(document.documentElement.dataset.pageReady).toBe('Start');
     wrapper.unmount();
   });
