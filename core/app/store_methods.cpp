@@ -9,6 +9,7 @@
 #include "app/methods.h"
 #include "app/params.h"
 #include "base/build_settings.h"
+#include "base/log.h"
 #include "store/clear_operations.h"
 #include "store/first_run_defaults.h"
 #include "store/keys/account.h"
@@ -123,9 +124,17 @@ Handler account_display(CoreContext& context) {
 
 Handler apply_first_run_defaults(CoreContext& context) {
     return [&context](nlohmann::json, CancellationScope) -> Task<Result<nlohmann::json>> {
-        co_await store::apply_first_run_defaults(context.store, defaults_input(context));
+        // The flag is stored even when a default could not be written: the next start must not
+        // try again and again.
+        bool applied = true;
+        try {
+            co_await store::apply_first_run_defaults(context.store, defaults_input(context));
+        } catch (const std::exception& error) {
+            applied = false;
+            log_error("Applying the first-run defaults failed", error.what());
+        }
         co_await store::mark_first_run_defaults_applied(context.store);
-        co_return nlohmann::json::object();
+        co_return nlohmann::json{{"applied", applied}};
     };
 }
 

@@ -11,4 +11,10 @@ namespace corvexa::net {
 // path it is placed in.
 [[nodiscard]] std::string percent_encode(std::string_view value);
 
+enum class PlusAs { Plus, Space };
+
+// Decodes "%XX" escapes (a "%" not followed by two hex digits stays as it is); in a query "+"
+// stands for a space.
+[[nodiscard]] std::string percent_decode(std::string_view value, PlusAs plus = PlusAs::Plus);
+
 }  // namespace corvexa::net

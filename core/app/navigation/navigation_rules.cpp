@@ -1,0 +1,39 @@
+#include "app/navigation/navigation_rules.h"
+
+namespace corvexa::app {
+
+LastUrlAction last_url_action(bool restore_application_state, std::string_view full_path) {
+    if (!restore_application_state) {
+        return LastUrlAction::Remove;
+    }
+    return full_path == "/splash" || full_path == "/" ? LastUrlAction::Keep : LastUrlAction::Store;
+}
+
+SessionCheck session_check(bool requires_auth, bool has_access_token, std::string_view path) {
+    if (!requires_auth) {
+        return SessionCheck::None;
+    }
+    if (has_access_token) {
+        return SessionCheck::ValidateToken;
+    }
+    return path == "/out" ? SessionCheck::None : SessionCheck::SendToOut;
+}
+
+bool splash_has_session(const SplashInput& input) {
+    return input.has_access_token && input.has_profile;
+}
+
+SplashPlan splash_plan(const SplashInput& input) {
+    if (!splash_has_session(input)) {
+        return {.first = "/login", .then = {}};
+    }
+    if (input.push_link) {
+        return {.first = "/timeline", .then = input.push_link};
+    }
+    if (input.restore_application_state) {
+        return {.first = input.last_url.value_or("/timeline"), .then = {}};
+    }
+    return {.first = "/timeline", .then = {}};
+}
+
+}  // namespace corvexa::app

@@ -1,0 +1,112 @@
+// The root screen's, the guards' and the splash screen's bridge methods on a real runtime.
+#include <gtest/gtest.h>
+
+#include "app/core_runtime.h"
+#include "app/tests/bridge_connection.h"
+#include "base/testing/temp_dir.h"
+#include "store/keys/account.h"
+#include "store/keys/settings.h"
+#include "store/sync_store.h"
+
+namespace corvexa::app {
+namespace {
+
+using corvexa::testing::TempDir;
+using json = nlohmann::json;
+using testing::Connection;
+namespace account = store::keys::account;
+
+void seed(const TempDir& dir,
+          const std::vector<std::tuple<store::Record, std::string_view, json>>& values) {
+    store::SyncStore seeded(dir.path());
+    for (const auto& [record, key, value] : values) {
+        seeded.set(record, key, value);
+    }
+}
+
+TEST(NavigationMethods, AfterGuardSendsVisitsWithoutATokenToOut) {
+    TempDir dir;
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection ui(runtime);
+    struct Case {
+        const char* path;
+        bool requires_auth;
+        json replace;
+    };
+    for (const Case& c : {Case{"/timeline", true, "/out"}, Case{"/out", false, nullptr},
+                          Case{"/login", false, nullptr}, Case{"/logout", true, "/out"}}) {
+        const json answer =
+            ui.call("navigation.after",
+                    {{"fullPath", c.path}, {"path", c.path}, {"requiresAuth", c.requires_auth}});
+        EXPECT_EQ(answer["result"]["replace"], c.replace) << c.path;
+    }
+}
+
+TEST(NavigationMethods, SplashRestoresTheLastAddressWhileTheSettingIsOn) {
+    TempDir dir;
+    seed(dir, {{store::Record::Settings, store::keys::settings::kRestoreApplicationState, true},
+               {store::Record::Account, account::kAccessToken, "access"},
+               {store::Record::Account, account::kProfile, json{{"username", "alice"}}}});
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection ui(runtime);
+    const auto visit = [&](const char* full_path, const char* path) {
+        ui.call("navigation.after",
+                {{"fullPath", full_path}, {"path", path}, {"requiresAuth", false}});
+    };
+    const auto splash_target = [&] { return ui.call("navigation.splash")["result"]["path"]; };
+
+    visit("/chats/chat/5", "/chats/chat/5");
+    visit("/splash", "/splash");
+    EXPECT_EQ(splash_target(), "/chats/chat/5");
+
+    ui.call("settings.set",
+            {{"key", store::keys::settings::kRestoreApplicationState}, {"value", false}});
+    visit("/events", "/events");
+    ui.call("settings.set",
+            {{"key", store::keys::settings::kRestoreApplicationState}, {"value", true}});
+    EXPECT_EQ(splash_target(), "/timeline") << "turning restore off removed the last address";
+}
+
+TEST(NavigationMethods, SplashWithoutProfileGoesToLogin) {
+    TempDir dir;
+    seed(dir, {{store::Record::Account, account::kAccessToken, "access"}});
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection ui(runtime);
+    EXPECT_EQ(ui.call("navigation.splash")["result"]["path"], "/login");
+}
+
+TEST(NavigationMethods, PushLinksAreRoutePathsAndNavigateAtOnceOutsideTheSplash) {
+    TempDir dir;
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection ui(runtime);
+    for (const char* bad :
+         {"https://elsewhere.example/", "//elsewhere.example/x", "/", "timeline", "/\\x"}) {
+        EXPECT_EQ(ui.call("navigation.setPushLink", {{"link", bad}})["error"]["code"], -32000)
+            << bad;
+    }
+    EXPECT_TRUE(ui.call("navigation.setPushLink", {{"link", "/chats/chat/7"}}).contains("result"));
+    const auto updates = ui.updates();
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back()["params"],
+              (json{{"type", "navigate"}, {"path", "/chats/chat/7"}, {"mode", "replace"}}));
+    EXPECT_TRUE(ui.call("navigation.pushLink")["result"]["link"].is_null())
+        << "cleared after navigating";
+}
+
+TEST(NavigationMethods, RootStateStoresAutoThemeWhenNoneIsStored) {
+    TempDir dir;
+    seed(dir, {{store::Record::Account, account::kUsername, "alice"}});
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection ui(runtime);
+    const json state = ui.call("app.rootState")["result"];
+    EXPECT_EQ(state["theme"], "auto");
+    EXPECT_EQ(state["username"], "alice");
+    EXPECT_EQ(state["defaultsApplied"], false);
+    EXPECT_EQ(ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"],
+              "auto");
+    ui.call("store.applyFirstRunDefaults");
+    EXPECT_EQ(ui.call("app.rootState")["result"]["defaultsApplied"], true);
+}
+
+}  // namespace
+}  // namespace corvexa::app
