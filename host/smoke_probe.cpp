@@ -16,16 +16,14 @@ constexpr int kMaxPolls = 300;
 constexpr auto kReportScript = R"JS(
 (() => {
   const ready = document.documentElement.dataset.pageReady;
-  const version = document.querySelector('[data-testid="core-version"]');
-  const name = document.querySelector('[data-testid="product-name"]');
+  const version = document.documentElement.dataset.coreVersion;
   return JSON.stringify({
     complete: Boolean(ready && version),
     ready: ready ?? null,
     title: document.title,
     path: location.pathname,
     origin: location.origin,
-    productName: name ? name.textContent.trim() : null,
-    coreVersion: version ? version.textContent.trim() : null,
+    coreVersion: version ?? null,
     innerWidth: window.innerWidth,
     innerHeight: window.innerHeight,
     webChannel: typeof QWebChannel === 'function' && Boolean(window.qt && qt.webChannelTransport),

@@ -18,13 +18,11 @@ describe('UI and core over the WebSocket bridge', () => {
     await core?.stop();
   });
 
-  it('a history-style route loads the start page, which shows what the core answered', async () => {
+  it('a history-style address loads the UI, which reaches the core and starts at sign-in', async () => {
     const page = await browser.newPage({ viewport: { width: 415, height: 900 } });
-    await page.goto(`${core.url}/chats/chat/42`);
-    await expect.poll(() => page.locator('[data-testid="core-version"]').textContent(), { timeout: 20_000 })
-      .toContain('Version 2.10.7');
-    expect(await page.locator('[data-testid="product-name"]').textContent()).toContain('Corvexa');
-    expect(new URL(page.url()).pathname).toBe('/chats/chat/42');
+    await page.goto(`${core.url}/login`);
+    await expect.poll(() => page.locator('[data-testid="route-title"]').textContent(), { timeout: 20_000 }).toBe('Login');
+    expect(await page.title()).toBe('Corvexa');
     await page.close();
   });
 

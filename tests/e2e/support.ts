@@ -12,32 +12,90 @@ export interface RunningCore {
   stop(): Promise<void>;
 }
 
-export async function startCore(): Promise<RunningCore> {
-  const dataDir = mkdtempSync(join(tmpdir(), 'corvexa-e2e-'));
-  const child: ChildProcess = spawn(join(buildDir, 'bin/corvexa-web'), ['--port', '0', '--data-dir', dataDir], {
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const url = await new Promise<string>((resolveUrl, reject) => {
+function waitForListening(child: ChildProcess, program: string): Promise<string> {
+  return new Promise<string>((resolveUrl, reject) => {
     let seen = '';
-    const timer = setTimeout(() => reject(new Error(`corvexa-web did not start: ${seen}`)), 20_000);
+    const timer = setTimeout(() => reject(new Error(`${program} did not start: ${seen}`)), 20_000);
     child.stdout!.on('data', (chunk: Buffer) => {
       seen += chunk.toString();
       const match = /listening on (http:\/\/\S+?)\/?\s/.exec(seen);
       if (match) {
         clearTimeout(timer);
-        resolveUrl(match[1]);
+        resolveUrl(match[1]!);
       }
     });
-    child.on('exit', (code) => reject(new Error(`corvexa-web exited with ${code}: ${seen}`)));
+    child.on('exit', (code) => reject(new Error(`${program} exited with ${code}: ${seen}`)));
   });
+}
+
+async function stopChild(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null) {
+    return;
+  }
+  const exited = new Promise((done) => child.once('exit', done));
+  child.kill('SIGTERM');
+  await exited;
+}
+
+export interface CoreOptions {
+  /** Port of a running devserver the core talks to (instead of the build's servers). */
+  apiPort?: number;
+  /** The dev.* store methods (dev.storeGet, dev.storeSet). */
+  testHooks?: boolean;
+}
+
+export async function startCore(options: CoreOptions = {}): Promise<RunningCore> {
+  const dataDir = mkdtempSync(join(tmpdir(), 'corvexa-e2e-'));
+  const args = ['--port', '0', '--data-dir', dataDir];
+  if (options.apiPort) {
+    args.push('--api-port', String(options.apiPort));
+  }
+  if (options.testHooks) {
+    args.push('--test-hooks');
+  }
+  const child: ChildProcess = spawn(join(buildDir, 'bin/corvexa-web'), args, {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const url = await waitForListening(child, 'corvexa-web');
   return {
     url,
     async stop() {
-      const exited = new Promise((done) => child.once('exit', done));
-      child.kill('SIGTERM');
-      await exited;
+      await stopChild(child);
       rmSync(dataDir, { recursive: true, force: true });
     },
+  };
+}
+
+export interface RunningDevserver {
+  url: string;
+  port: number;
+  /** A request to the devserver (its /dev/ control endpoints included); the JSON answer. */
+  request(method: string, path: string, body?: unknown, token?: string): Promise<unknown>;
+  stop(): Promise<void>;
+}
+
+export async function startDevserver(): Promise<RunningDevserver> {
+  const child: ChildProcess = spawn(join(buildDir, 'bin/corvexa-devserver'), ['--port', '0', '--memory', '--dev-control'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const url = await waitForListening(child, 'corvexa-devserver');
+  return {
+    url,
+    port: Number(new URL(url).port),
+    async request(method, path, body, token) {
+      const headers: Record<string, string> = { 'content-type': 'application/json' };
+      if (token) {
+        headers.authorization = `Bearer ${token}`;
+      }
+      const response = await fetch(`${url}${path}`, {
+        method,
+        headers,
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const text = await response.text();
+      return text ? JSON.parse(text) : null;
+    },
+    stop: () => stopChild(child),
   };
 }
 
@@ -55,4 +113,40 @@ export function launchBrowser(): Promise<Browser> {
       '--disable-sync',
     ],
   });
+}
+
+/**
+ * Calls a core method over a bridge connection of its own, from a page of the core's origin that
+ * is not the app (the shipped /v.txt), so the app's own pages can navigate freely meanwhile.
+ */
+export async function controlPage(browser: Browser, coreUrl: string) {
+  const page = await browser.newPage();
+  await page.goto(`${coreUrl}/v.txt`);
+  return {
+    async call<T = unknown>(method: string, params: object = {}): Promise<T> {
+      return page.evaluate(
+        async ({ method, params }) => {
+          const socket = new WebSocket(`ws://${location.host}/bridge`);
+          await new Promise((opened) => socket.addEventListener('open', opened));
+          const answer = new Promise<{ result?: unknown; error?: { message: string } }>((got) =>
+            socket.addEventListener('message', (event) => {
+              const message = JSON.parse(String(event.data));
+              if (message.id === 1) {
+                got(message);
+              }
+            }),
+          );
+          socket.send(JSON.stringify({ jsonrpc: '2.0', id: 1, method, params }));
+          const message = await answer;
+          socket.close();
+          if (message.error) {
+            throw new Error(message.error.message);
+          }
+          return message.result;
+        },
+        { method, params },
+      ) as Promise<T>;
+    },
+    close: () => page.close(),
+  };
 }

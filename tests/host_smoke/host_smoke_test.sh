@@ -16,7 +16,7 @@ tag="corvexa-smoke-$$-$RANDOM"
 export CORVEXA_SMOKE_TAG="$tag"
 
 status=0
-timeout 90 "$host_exe" --smoke-test /chats/chat/42 >"$work/out" 2>"$work/err" || status=$?
+timeout 90 "$host_exe" --smoke-test /login >"$work/out" 2>"$work/err" || status=$?
 
 fail() {
     echo "FAIL: $*"
@@ -34,14 +34,13 @@ check() {
     actual="$(printf '%s' "$report" | python3 -c "import json,sys; print(json.load(sys.stdin).get('$field'))")"
     [[ "$actual" == "$expected" ]] || fail "$field is '$actual', expected '$expected'"
 }
-check ready Start
+check ready Login
 check title Corvexa
-check path /chats/chat/42
+check path /login
 check origin app://corvexa
-check productName Corvexa
 check innerWidth 415
 check innerHeight 900
-check coreVersion "Version 2.10.7"
+check coreVersion 2.10.7
 
 # Every process started for this run carries the tag in its environment.
 sleep 1

@@ -6,16 +6,39 @@ import '@ionic/vue/css/core.css';
 import '@ionic/vue/css/normalize.css';
 import '@ionic/vue/css/structure.css';
 import '@ionic/vue/css/typography.css';
+import '@ionic/vue/css/palettes/dark.class.css';
 
 import App from './app/App.vue';
 import { startCore } from './app/coreInfo';
-import { createAppI18n } from './app/i18n';
+import { debugState } from './app/debugLog';
+import { eventBus, eventBusKey } from './app/eventBus';
+import { installGuards } from './app/guards';
+import { i18n, translate } from './app/i18n';
+import { installPushService } from './app/pushService';
 import { createAppRouter } from './app/router';
+import { core } from './core';
 
-const i18n = createAppI18n();
-const router = createAppRouter(createWebHistory('/'));
-document.title = i18n.global.t('app.productName');
+async function start(): Promise<void> {
+  // 1. The core opens the store (and its encryption) before it answers anything.
+  const info = await startCore();
+  debugState.productionBuild = info.productionBuild;
+  // 2. The debug flag.
+  const { value: debugMode } = await core.call<{ value: unknown }>('settings.get', {
+    key: 'stored_settings_enableDebugMode',
+  });
+  debugState.debugMode = !!debugMode;
+  // 3. The application: router, catalogues, push service, eventBus; mounted into #app.
+  document.title = translate('app.productName');
+  const router = createAppRouter(createWebHistory('/'));
+  installGuards(router);
+  const app = createApp(App).use(IonicVue).use(router).use(i18n);
+  installPushService(app);
+  app.provide(eventBusKey, eventBus);
+  app.config.globalProperties.eventBus = eventBus;
+  await router.isReady();
+  app.mount('#app');
+}
 
-const app = createApp(App).use(IonicVue).use(router).use(i18n);
-router.isReady().then(() => app.mount('#app'));
-startCore().catch((error: unknown) => console.error('The core did not answer app.start:', error));
+start().catch((error: unknown) => {
+  console.error('App init error (possible initStorage or mountApp failure):', error);
+});

@@ -147,7 +147,8 @@ Task<std::optional<std::string>> wait_for_push_link(CoreContext& context, PushLi
                                                     CancellationScope scope) {
     holder.splash_waiting = true;
     for (int poll = 0; poll < kPushLinkPolls && !holder.link; ++poll) {
-        if (co_await context.api.sleep(kPushLinkPollInterval, scope) == SleepOutcome::Cancelled) {
+        const SleepOutcome waited = co_await context.api.sleep(kPushLinkPollInterval, scope);
+        if (waited == SleepOutcome::Cancelled) {
             break;
         }
     }
@@ -157,7 +158,8 @@ Task<std::optional<std::string>> wait_for_push_link(CoreContext& context, PushLi
 
 Task<> follow_push_link_later(CoreContext& context, std::shared_ptr<PushLinkHolder> holder,
                               std::string link, CancellationScope scope) {
-    if (co_await context.api.sleep(kPushLinkDelay, scope) == SleepOutcome::Cancelled) {
+    const SleepOutcome waited = co_await context.api.sleep(kPushLinkDelay, scope);
+    if (waited == SleepOutcome::Cancelled) {
         co_return;
     }
     holder->link.reset();

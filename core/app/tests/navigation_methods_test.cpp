@@ -1,6 +1,9 @@
 // The root screen's, the guards' and the splash screen's bridge methods on a real runtime.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "app/core_runtime.h"
 #include "app/tests/bridge_connection.h"
 #include "base/testing/temp_dir.h"
@@ -65,6 +68,27 @@ TEST(NavigationMethods, SplashRestoresTheLastAddressWhileTheSettingIsOn) {
     ui.call("settings.set",
             {{"key", store::keys::settings::kRestoreApplicationState}, {"value", true}});
     EXPECT_EQ(splash_target(), "/timeline") << "turning restore off removed the last address";
+}
+
+TEST(NavigationMethods, APushLinkArrivingDuringTheSplashWaitFollowsTheTimeline) {
+    TempDir dir;
+    seed(dir, {{store::Record::Settings, store::keys::settings::kRestoreApplicationState, true},
+               {store::Record::Account, account::kSessionLastUrl, "/chats/chat/5"},
+               {store::Record::Account, account::kAccessToken, "access"},
+               {store::Record::Account, account::kProfile, json{{"username", "alice"}}}});
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection splash_screen(runtime);
+    Connection notification(runtime);
+    auto target = std::async(std::launch::async, [&] { return splash_screen.call("navigation.splash"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    notification.call("navigation.setPushLink", {{"link", "/events/event/3"}});
+    EXPECT_EQ(target.get()["result"]["path"], "/timeline");
+    EXPECT_TRUE(notification.updates().empty()) << "held while the splash screen waits";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    const auto updates = notification.updates();
+    ASSERT_EQ(updates.size(), 1U);
+    EXPECT_EQ(updates.front()["params"]["path"], "/events/event/3");
+    EXPECT_TRUE(notification.call("navigation.pushLink")["result"]["link"].is_null());
 }
 
 TEST(NavigationMethods, SplashWithoutProfileGoesToLogin) {

@@ -10,9 +10,12 @@ export interface CoreInfo {
 export const coreInfo = ref<CoreInfo | null>(null);
 
 /** Tells the core about this web view (languages, user agent) and keeps what it answers. */
-export async function startCore(): Promise<void> {
-  coreInfo.value = await core.call<CoreInfo>('app.start', {
+export async function startCore(): Promise<CoreInfo> {
+  const info = await core.call<CoreInfo>('app.start', {
     languages: [...navigator.languages],
     userAgent: navigator.userAgent,
   });
+  coreInfo.value = info;
+  document.documentElement.dataset.coreVersion = info.version;
+  return info;
 }

@@ -1,39 +1,56 @@
-import { IonicVue } from '@ionic/vue';
 import { createMemoryHistory } from '@ionic/vue-router';
-import { flushPromises, mount } from '@vue/test-utils';
-import { afterEach, describe, expect, it } from 'vitest';
-import { englishText } from './catalogues';
-import App from './App.vue';
-import { createAppI18n } from './i18n';
+import { describe, expect, it } from 'vitest';
+import RoutePlaceholder from '@/components/RoutePlaceholder.vue';
 import { createAppRouter } from './router';
-import Start from './Start.vue';
+import { redirects, routeEntries } from './routeTable';
 
-describe('router', () => {
-  afterEach(() => {
-    delete document.documentElement.dataset.pageReady;
+const router = createAppRouter(createMemoryHistory());
+
+describe('route table', () => {
+  it('holds 127 routes of which exactly the entry routes are open', () => {
+    expect(routeEntries.length + redirects.length).toBe(127);
+    const open = [...redirects, ...routeEntries].filter((route) => !route.requiresAuth).map((route) => route.path);
+    expect(open.sort()).toEqual(['/', '/login', '/out', '/register', '/splash']);
+    expect(new Set(routeEntries.map((route) => route.name)).size).toBe(routeEntries.length);
   });
 
-  it.each(['/', '/chats/chat/42', '/no/such/screen?x=1'])('opens the start page for %s', (path) => {
-    const route = createAppRouter(createMemoryHistory()).resolve(path);
-
-    expect(route.matched).toHaveLength(1);
-    expect(route.matched[0]?.components?.default).toBe(Start);
+  it.each([
+    ['/chats/chat/create', 'CreateChat'],
+    ['/chats/chat/12', 'Chat'],
+    ['/chats/chat/12/details', 'ChatDetails'],
+    ['/timeline/named/search', 'SearchNamedTimeline'],
+    ['/timeline/named/4/edit', 'EditNamedTimeline'],
+    ['/marketplace/specialists/search', 'SpecialistsCategorySearch'],
+    ['/marketplace/specialists/plumbers', 'Specialists'],
+    ['/blogs/categories/create', 'CreateFeedCategory'],
+    ['/blogs/categories/9', 'BlogCategory'],
+    ['/blogs/blog/create', 'CreateBlog'],
+    ['/blogs/blog/3/post/create', 'CreatePost'],
+    ['/blogs/blog/3/post/8', 'BlogPost'],
+    ['/events/event/create/public', 'CreateEvent'],
+    ['/account/enterprise/test', 'EnterpriseTest'],
+    ['/account/enterprise/5', 'EnterpriseDetails'],
+    ['/marketplace/products/product/create', 'CreateProduct'],
+    ['/calls/call?from=a&crn=x', 'Call'],
+    ['/user/alice/specialist', 'UserSpecialist'],
+  ])('resolves %s to %s', (path, name) => {
+    expect(router.resolve(path).name).toBe(name);
   });
 
-  it('renders the start page inside the app shell for a path the host opens', async () => {
-    const router = createAppRouter(createMemoryHistory());
-    await router.push('/chats/chat/42');
-    await router.isReady();
+  it.each([
+    ['/', '/splash'],
+    ['/onboarding', '/onboarding/welcome'],
+    ['/no/such/screen', '/splash'],
+  ])('redirects %s to %s', async (path, target) => {
+    const memory = createAppRouter(createMemoryHistory());
+    await memory.push(path);
+    expect(memory.currentRoute.value.path).toBe(target);
+  });
 
-    const wrapper = mount(App, {
-      attachTo: document.body,
-      global: { plugins: [IonicVue, router, createAppI18n()] },
-    });
-    await flushPromises();
-
-    expect(router.currentRoute.value.fullPath).toBe('/chats/chat/42');
-    expect(wrapper.get('[data-testid="product-name"]').text()).toBe(englishText('app.productName'));
-    expect(document.documentElement.dataset.pageReady).toBe('Start');
-    wrapper.unmount();
+  it('shows the placeholder for a route without a screen and a screen where one exists', () => {
+    expect(router.resolve('/account/wallet').matched[0]?.components?.default).toBe(RoutePlaceholder);
+    expect(router.resolve('/splash').matched[0]?.components?.default).not.toBe(RoutePlaceholder);
+    expect(router.resolve('/timeline').meta.requiresAuth).toBe(true);
+    expect(router.resolve('/login').meta.requiresAuth).toBe(false);
   });
 });

@@ -1,8 +1,22 @@
 import type { RouteRecordRaw } from 'vue-router';
-import Start from './Start.vue';
+import RoutePlaceholder from '@/components/RoutePlaceholder.vue';
+import { redirects, routeEntries } from './routeTable';
+import { screens } from './screens';
+
+declare module 'vue-router' {
+  interface RouteMeta {
+    requiresAuth?: boolean;
+  }
+}
 
 export const routes: RouteRecordRaw[] = [
-  { path: '/', name: 'Start', component: Start },
-  // Paths without a screen yet still open the app at its start page.
-  { path: '/:pathMatch(.*)*', name: 'Unmatched', component: Start },
+  ...redirects.map(({ path, redirect, requiresAuth }) => ({ path, redirect, meta: { requiresAuth } })),
+  ...routeEntries.map(({ path, name, requiresAuth }) => ({
+    path,
+    name,
+    component: screens[name] ?? RoutePlaceholder,
+    meta: { requiresAuth },
+  })),
+  // An address the client does not know starts it from the beginning.
+  { path: '/:pathMatch(.*)*', redirect: '/' },
 ];

@@ -1,0 +1,98 @@
+// What the root screen does: theme, first-run defaults, the resume routine and the window's
+// activation and deactivation. Areas not in the client yet answer "not available yet"; that is
+// logged and the rest goes on.
+import { core } from '@/core';
+import { debugLog, debugState } from './debugLog';
+import { applyTheme, followSystemScheme } from './theme';
+
+export interface RootState {
+  username: string | null;
+  theme: string;
+  debugMode: boolean;
+  collectStatistics: boolean;
+  defaultsApplied: boolean;
+}
+
+export const root = {
+  username: null as string | null,
+};
+
+async function attempt(method: string): Promise<void> {
+  try {
+    await core.call(method);
+  } catch (error) {
+    debugLog(error, `${method} failed`);
+  }
+}
+
+export function addAnalyticsScript(): void {
+  if (document.getElementById('analytics-script')) {
+    return;
+  }
+  const script = document.createElement('script');
+  script.id = 'analytics-script';
+  script.src = '/scripts/analytics.js';
+  script.async = true;
+  document.head.appendChild(script);
+}
+
+export async function resume(): Promise<void> {
+  const state = await core.call<RootState>('app.rootState');
+  root.username = state.username;
+  if (state.collectStatistics) {
+    addAnalyticsScript();
+  }
+  debugState.debugMode = state.debugMode;
+  if (state.username) {
+    await Promise.all([
+      attempt('account.refresh'),
+      attempt('counters.openChannel'),
+      attempt('counters.reload'),
+      attempt('calls.startIncomingPoll'),
+      attempt('media.restoreIndex'),
+    ]);
+  }
+}
+
+export async function onVisibilityChange(visible: boolean): Promise<void> {
+  if (visible) {
+    if (root.username) {
+      await attempt('counters.reload');
+      await attempt('counters.startPeriodicReload');
+    }
+    await attempt('media.restoreIndex');
+    await resume();
+  } else {
+    if (root.username) {
+      await attempt('counters.stopPeriodicReload');
+    }
+    await attempt('media.saveIndex');
+  }
+}
+
+/**
+ * On mount. Returns false when the page reloads for the first-run defaults (the next start finds
+ * the flag and goes on); screens are shown only once this returned true, so that no screen works
+ * on a store that is about to be filled (the session-end screen would otherwise wipe the flag and
+ * reload for ever).
+ */
+export async function mountRoot(reload: () => void = () => window.location.reload()): Promise<boolean> {
+  const state = await core.call<RootState>('app.rootState');
+  root.username = state.username;
+  applyTheme(state.theme);
+  followSystemScheme();
+  if (!state.defaultsApplied) {
+    try {
+      await core.call('store.applyFirstRunDefaults');
+    } catch (error) {
+      debugLog(error, 'Applying the first-run defaults failed');
+    }
+    reload();
+    return false;
+  }
+  resume().catch((error: unknown) => debugLog(error, 'Resume failed'));
+  document.addEventListener('visibilitychange', () => {
+    void onVisibilityChange(document.visibilityState === 'visible');
+  });
+  return true;
+}
