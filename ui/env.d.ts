@@ -5,4 +5,8 @@ interface ImportMetaEnv {
   readonly VITE_CORE_BRIDGE_URL?: string;
   /** https address of the presentation video on the welcome page. */
   readonly VITE_PRESENTATION_VIDEO_URL?: string;
+  /** https address of the service's help centre. */
+  readonly VITE_HELP_CENTER_URL?: string;
+  /** https address of the service's privacy policy. */
+  readonly VITE_PRIVACY_POLICY_URL?: string;
 }

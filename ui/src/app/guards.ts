@@ -9,7 +9,7 @@ import { postVideoStor } from './videoState';
 
 export async function beforeNavigation(to: RouteLocationNormalized): Promise<void> {
   console.clear();
-  postVideoStor.currentPage = to.fullPath;
+  postVideoStor.setCurrentFullPathPage(to.fullPath);
   core.call('dates.reloadTimeZone').catch((error: unknown) => debugLog(error, 'Time zone reload failed'));
   clearDebugConsole();
   try {
