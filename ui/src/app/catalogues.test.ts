@@ -1,0 +1,39 @@
+// Every language has exactly the English keys: a missing key would show English, an extra key is a
+// text nobody reads.
+import { describe, expect, it } from 'vitest';
+import { catalogues, type MessageTree } from './catalogues';
+
+const languages = ['en', 'ru', 'es', 'fr', 'pt', 'de'];
+
+function keysOf(tree: MessageTree, prefix = ''): string[] {
+  return Object.entries(tree).flatMap(([key, value]) =>
+    typeof value === 'string' ? [`${prefix}${key}`] : keysOf(value, `${prefix}${key}.`),
+  );
+}
+
+function placeholders(text: string): string[] {
+  return [...text.matchAll(/\{(\w+)\}/g)].map((match) => match[1] ?? '').sort();
+}
+
+describe('catalogues', () => {
+  const english = catalogues.en ?? {};
+  const englishKeys = keysOf(english).sort();
+
+  it('exist for the six languages', () => {
+    expect(Object.keys(catalogues).sort()).toEqual([...languages].sort());
+  });
+
+  it.each(languages.filter((language) => language !== 'en'))('%s has exactly the English keys and placeholders', (language) => {
+    const catalogue = catalogues[language] ?? {};
+    const keys = keysOf(catalogue).sort();
+    expect(englishKeys.filter((key) => !keys.includes(key)), 'missing').toEqual([]);
+    expect(keys.filter((key) => !englishKeys.includes(key)), 'not in English').toEqual([]);
+    const lookup = (tree: MessageTree, key: string) =>
+      key.split('.').reduce<string | MessageTree | undefined>((node, part) => (typeof node === 'object' ? node[part] : undefined), tree);
+    for (const key of englishKeys) {
+      const text = lookup(catalogue, key);
+      expect(typeof text === 'string' && text.trim() !== '', `${language} ${key} is empty`).toBe(true);
+      expect(placeholders(String(text)), `${language} ${key} placeholders`).toEqual(placeholders(String(lookup(english, key))));
+    }
+  });
+});
