@@ -56,6 +56,7 @@ void ChannelSession::authenticate(std::string_view first_frame) {
         close(CloseCode::policy, std::string(kTokenInvalidOrExpired));
         return;
     }
+    greeting_ = message;
     send(std::string(kAuthenticationSuccessful));
     start();
 }
@@ -100,6 +101,39 @@ std::vector<ChannelSession*> ChannelRegistry::sessions(std::string_view channel)
         return session->channel().name == channel;
     });
     return found;
+}
+
+std::vector<ChannelSession*> ChannelRegistry::sessions(std::string_view channel,
+                                                       std::int64_t account_id) const {
+    std::vector<ChannelSession*> found = sessions(channel);
+    std::erase_if(found, [account_id](const ChannelSession* session) {
+        return !session->account() || session->account()->id != account_id;
+    });
+    return found;
+}
+
+std::size_t ChannelRegistry::send(std::string_view channel, const std::string& text,
+                                  std::optional<std::int64_t> account_id) const {
+    std::size_t sent = 0;
+    for (ChannelSession* session : sessions(channel)) {
+        const bool ready = !session->channel().token_handshake || session->account();
+        if (ready &&
+            (!account_id || (session->account() && session->account()->id == *account_id))) {
+            session->send(text);
+            ++sent;
+        }
+    }
+    return sent;
+}
+
+std::size_t ChannelRegistry::close_all(std::string_view channel, CloseCode code,
+                                       const std::string& reason) const {
+    // A session may leave the registry while it closes: work on a copy.
+    const std::vector<ChannelSession*> open = channel.empty() ? open_ : sessions(channel);
+    for (ChannelSession* session : open) {
+        session->close(code, reason);
+    }
+    return open.size();
 }
 
 std::unique_ptr<ChannelSession> open_channel(State& state, std::string_view name,

@@ -6,9 +6,13 @@
 //       ...;  session.send(Json{{"type", "ack"}});
 //   }});
 //
-// By default the first frame must be {"token": "<access token>"}: a valid one is answered with
-// "Authentication successful." and sets the session's account (then on_open runs); anything else
-// is answered with "Token is invalid or expired." and the connection is closed (policy).
+// By default the first frame must be {"token": "<access token>"} (other members, such as a
+// blog's "blog_id" or a timeline's "tags_list", are kept as the session's greeting): a valid one
+// is answered with "Authentication successful." and sets the session's account (then on_open
+// runs); anything else is answered with "Token is invalid or expired." and the connection is
+// closed (policy).
+//
+// Frames for a user (e.g. from a REST handler): registry.send_to_account("counters", id, json).
 #pragma once
 
 #include <cstdint>
@@ -82,6 +86,8 @@ class ChannelSession {
     [[nodiscard]] const Channel& channel() const { return channel_; }
     // The signed-in account once the token handshake succeeded.
     [[nodiscard]] const std::optional<Account>& account() const { return account_; }
+    // The accepted first frame (an object; null before the handshake or without one).
+    [[nodiscard]] const Json& greeting() const { return greeting_; }
 
     void send(std::string text);
     void send(const Json& message) { send(message.dump()); }
@@ -95,6 +101,7 @@ class ChannelSession {
     const Channel& channel_;
     std::shared_ptr<ChannelConnection> connection_;
     std::optional<Account> account_;
+    Json greeting_;
     bool started_ = false;  // on_open ran; on_close is owed
     bool closing_ = false;  // closed by either side: nothing more is sent or handled
 };
@@ -107,6 +114,21 @@ class ChannelRegistry {
 
     // The open sessions of a channel, e.g. to push an event from a REST handler.
     [[nodiscard]] std::vector<ChannelSession*> sessions(std::string_view channel) const;
+    // Those of them signed in as `account_id`.
+    [[nodiscard]] std::vector<ChannelSession*> sessions(std::string_view channel,
+                                                        std::int64_t account_id) const;
+
+    // Sends `text` to every session of `channel` (only those of `account_id` when given) that
+    // passed its handshake; how many got it.
+    std::size_t send(std::string_view channel, const std::string& text,
+                     std::optional<std::int64_t> account_id = std::nullopt) const;
+    std::size_t send_to_account(std::string_view channel, std::int64_t account_id,
+                                const Json& message) const {
+        return send(channel, message.dump(), account_id);
+    }
+    // Closes every session of `channel` (all channels when empty); how many.
+    std::size_t close_all(std::string_view channel, CloseCode code,
+                          const std::string& reason) const;
 
   private:
     friend class ChannelSession;

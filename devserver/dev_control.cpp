@@ -3,6 +3,9 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "devserver/ops/counters.h"
+#include "devserver/ops/push.h"
+#include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "devserver/state.h"
 
@@ -117,6 +120,41 @@ HttpResponse list_codes(Call& call) {
     return ok(call.state.codes.to_json());
 }
 
+// A frame on a channel, to every session past its handshake (of one user when a username is
+// given): a text "frame" goes as it is, any other JSON as its text. With "stamp", an object
+// frame gets "devserver_sent_ms", the server's wall clock in milliseconds when it was sent.
+HttpResponse send_channel_frame(Call& call) {
+    const auto channel = required_string(call, "channel");
+    const auto& body = body_object(call);
+    const auto frame = body.find("frame");
+    if (frame == body.end()) {
+        throw bad_request("frame", "This field is required.");
+    }
+    std::optional<std::int64_t> account_id;
+    if (const auto username = optional_string(call, "username")) {
+        const auto account = find_account_by_username(call.state.db, *username);
+        if (!account) {
+            throw bad_request("username", "No account has this username.");
+        }
+        account_id = account->id;
+    }
+    Json message = *frame;
+    if (body.value("stamp", false) && message.is_object()) {
+        message["devserver_sent_ms"] = std::chrono::duration<double, std::milli>(
+                                           std::chrono::system_clock::now().time_since_epoch())
+                                           .count();
+    }
+    const std::string text = message.is_string() ? message.get<std::string>() : message.dump();
+    return ok({{"sent", call.state.channels.send(channel, text, account_id)}});
+}
+
+// Closes the sessions of a channel (every channel without one), as a server going away would.
+HttpResponse close_channels(Call& call) {
+    const auto channel = optional_string(call, "channel").value_or("");
+    return ok({{"closed", call.state.channels.close_all(channel, CloseCode::going_away,
+                                                        "Server closed the channel.")}});
+}
+
 }  // namespace
 
 void add_dev_routes(Router& router) {
@@ -129,7 +167,12 @@ void add_dev_routes(Router& router) {
         {Method::delete_, "/dev/requests", Access::local, clear_requests},
         {Method::post, "/dev/expire", Access::local, expire_access},
         {Method::get, "/dev/codes", Access::local, list_codes},
+        {Method::post, "/dev/channels/send", Access::local, send_channel_frame},
+        {Method::post, "/dev/channels/close", Access::local, close_channels},
     });
+    add_counters_dev_routes(router);
+    add_push_dev_routes(router);
+    add_key_dev_routes(router);
 }
 
 void add_dev_channels(ChannelRegistry& channels) {

@@ -9,6 +9,10 @@
 //   DELETE /dev/requests
 //   POST   /dev/expire    {"username"} -> expires that account's access tokens
 //   GET    /dev/codes     -> the one-time codes sent
+//   POST   /dev/channels/send  {"channel", "frame", optional "username", "stamp"} -> {"sent"}
+//   POST   /dev/channels/close {optional "channel"} -> {"closed"}
+//   POST   /dev/counters  {"username", "counters"} -> the user's changed counters (ops/counters.h)
+//   GET    /dev/pushes, DELETE /dev/pushes -> the notifications that would have gone out
 // and the test channel /ws/echo/ (token handshake, then every text frame comes back).
 #pragma once
 

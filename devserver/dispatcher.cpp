@@ -75,6 +75,7 @@ void log_request(const HttpRequest& request, int status, double milliseconds) {
 
 Dispatcher::Dispatcher(State& state, bool dev_control) : state_(state) {
     add_service_routes(router_);
+    add_service_channels(state_.channels);
     if (dev_control) {
         add_dev_routes(router_);
         add_dev_channels(state_.channels);

@@ -15,7 +15,7 @@ struct MethodName {
 constexpr std::array kMethodNames{
     MethodName{Method::get, "GET"},        MethodName{Method::post, "POST"},
     MethodName{Method::put, "PUT"},        MethodName{Method::patch, "PATCH"},
-    MethodName{Method::delete_, "DELETE"},
+    MethodName{Method::delete_, "DELETE"}, MethodName{Method::head, "HEAD"},
 };
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {

@@ -10,7 +10,7 @@
 
 namespace corvexa::devserver {
 
-enum class Method { get, post, put, patch, delete_, other };
+enum class Method { get, post, put, patch, delete_, head, other };
 
 [[nodiscard]] std::string_view method_name(Method method);
 [[nodiscard]] Method parse_method(std::string_view text);
@@ -22,6 +22,7 @@ struct HttpRequest {
     std::string query;        // after '?', not decoded
     std::string authorization;
     std::string content_type;
+    std::string range;  // the Range header, as received
     std::string body;
     bool from_loopback = false;
     bool websocket_upgrade = false;

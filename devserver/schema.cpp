@@ -24,6 +24,85 @@ CREATE TABLE IF NOT EXISTS tokens (
     expires_at  INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS tokens_by_account ON tokens(account_id, kind);
+
+-- Unread counters (the JSON record of each user), and the notifications the push service would
+-- have sent.
+CREATE TABLE IF NOT EXISTS counters (
+    account_id  INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    body        TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS pushes (
+    id          INTEGER PRIMARY KEY,
+    kind        TEXT NOT NULL,
+    external_id TEXT NOT NULL,
+    data        TEXT NOT NULL,
+    created_at  INTEGER NOT NULL
+);
+
+-- Sign-in: sessions (one per signed-in device) and the tokens issued for each, one-time code
+-- challenges, invitation codes, and the accounts' profile fields and extra contacts.
+CREATE TABLE IF NOT EXISTS sessions (
+    id          INTEGER PRIMARY KEY,
+    account_id  INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    name        TEXT NOT NULL,
+    device_id   TEXT NOT NULL DEFAULT '',
+    ip          TEXT NOT NULL DEFAULT '',
+    created_at  INTEGER NOT NULL,
+    last_online INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS session_tokens (
+    hash        TEXT PRIMARY KEY REFERENCES tokens(hash) ON DELETE CASCADE,
+    session_id  INTEGER NOT NULL REFERENCES sessions(id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS verifications (
+    verify_id     TEXT PRIMARY KEY,
+    purpose       TEXT NOT NULL,
+    destination   TEXT NOT NULL,
+    payload       TEXT NOT NULL,
+    code          TEXT NOT NULL,
+    expires_at    INTEGER NOT NULL,
+    attempts_left INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS access_codes (code TEXT PRIMARY KEY);
+INSERT OR IGNORE INTO access_codes (code) VALUES ('WELCOME');
+CREATE TABLE IF NOT EXISTS account_profiles (
+    account_id              INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    third_name              TEXT NOT NULL DEFAULT '',
+    avatar                  TEXT,
+    custom_status           TEXT,
+    type                    TEXT,
+    timezone                TEXT NOT NULL DEFAULT 'UTC +00:00',
+    week_start              INTEGER NOT NULL DEFAULT 1,
+    is_premium              INTEGER NOT NULL DEFAULT 0,
+    is_specialist           INTEGER NOT NULL DEFAULT 0,
+    showed_onboarding       INTEGER NOT NULL DEFAULT 1,
+    is_public_account       INTEGER NOT NULL DEFAULT 0,
+    is_allowed_direct_chats INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS extra_contacts (
+    id          INTEGER PRIMARY KEY,
+    account_id  INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    kind        TEXT NOT NULL CHECK (kind IN ('email', 'phone')),
+    value       TEXT NOT NULL,
+    is_verified INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (account_id, kind, value)
+);
+
+-- Key service: one key pair record per user (JWK texts; the private key only while backed up),
+-- and the chat keys wrapped under a record's public key.
+CREATE TABLE IF NOT EXISTS user_keys (
+    key_id       INTEGER PRIMARY KEY,
+    account_id   INTEGER NOT NULL UNIQUE REFERENCES accounts(id) ON DELETE CASCADE,
+    public_key   TEXT NOT NULL,
+    private_key  TEXT,
+    last_updated INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS user_symmetric_keys (
+    id            INTEGER PRIMARY KEY,
+    key_id        INTEGER NOT NULL REFERENCES user_keys(key_id) ON DELETE CASCADE,
+    chat_id       INTEGER,
+    symmetric_key TEXT NOT NULL
+);
 )sql");
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "devserver/db.h"
+#include "devserver/sessions.h"
 
 namespace corvexa::devserver {
 namespace {
@@ -72,8 +73,8 @@ std::string token_hash(std::string_view token) {
     return hex;
 }
 
-TokenPair issue_tokens(Database& db, std::int64_t account_id, const TokenLifetimes& lifetimes,
-                       UnixSeconds now) {
+TokenPair issue_session_tokens(Database& db, std::int64_t account_id, std::int64_t session_id,
+                               const TokenLifetimes& lifetimes, UnixSeconds now) {
     TokenPair pair{.access = new_token(), .refresh = new_token()};
     constexpr std::string_view kInsert =
         "INSERT INTO tokens (hash, kind, account_id, expires_at) VALUES (?, ?, ?, ?)";
@@ -81,12 +82,25 @@ TokenPair issue_tokens(Database& db, std::int64_t account_id, const TokenLifetim
                now + lifetimes.access.count());
     db.execute(kInsert, token_hash(pair.refresh), kRefresh, account_id,
                now + lifetimes.refresh.count());
+    link_token(db, pair.access, session_id);
+    link_token(db, pair.refresh, session_id);
     return pair;
+}
+
+TokenPair issue_tokens(Database& db, std::int64_t account_id, const TokenLifetimes& lifetimes,
+                       UnixSeconds now) {
+    const auto session = open_session(
+        db, account_id, {.name = "devserver", .ip = std::string(kSessionAddress)}, now);
+    return issue_session_tokens(db, account_id, session.id, lifetimes, now);
 }
 
 std::optional<std::int64_t> access_token_account(Database& db, std::string_view token,
                                                  UnixSeconds now) {
-    return live_token_account(db, kAccess, token, now);
+    auto account = live_token_account(db, kAccess, token, now);
+    if (account) {
+        mark_seen(db, token, now);
+    }
+    return account;
 }
 
 std::optional<TokenPair> rotate_refresh_token(Database& db, std::string_view refresh,
@@ -96,8 +110,10 @@ std::optional<TokenPair> rotate_refresh_token(Database& db, std::string_view ref
     if (!account_id) {
         return std::nullopt;
     }
+    const auto session = token_session(db, refresh);
     db.execute("DELETE FROM tokens WHERE hash = ?", token_hash(refresh));
-    auto pair = issue_tokens(db, *account_id, lifetimes, now);
+    auto pair = session ? issue_session_tokens(db, *account_id, *session, lifetimes, now)
+                        : issue_tokens(db, *account_id, lifetimes, now);
     transaction.commit();
     return pair;
 }

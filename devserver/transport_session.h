@@ -65,15 +65,17 @@ inline HttpRequest to_request(const RequestMessage& message, bool from_loopback)
     request.query = question == std::string::npos ? std::string() : target.substr(question + 1);
     request.authorization = to_string(message[http::field::authorization]);
     request.content_type = to_string(message[http::field::content_type]);
+    request.range = to_string(message[http::field::range]);
     request.body = message.body();
     request.from_loopback = from_loopback;
     request.websocket_upgrade = websocket::is_upgrade(message);
     return request;
 }
 
+// The answer to a HEAD request (`head`) announces the body's length but does not carry it.
 template <class Stream>
 asio::awaitable<void> write_response(Stream& stream, const HttpResponse& response, unsigned version,
-                                     bool keep_alive) {
+                                     bool keep_alive, bool head = false) {
     http::response<http::string_body> message;
     message.version(version);
     message.result(static_cast<unsigned>(response.status));
@@ -85,6 +87,9 @@ asio::awaitable<void> write_response(Stream& stream, const HttpResponse& respons
     message.body() = response.body;
     message.keep_alive(keep_alive);
     message.prepare_payload();
+    if (head) {
+        message.body().clear();
+    }
     co_await http::async_write(stream, message, use_awaitable);
 }
 
@@ -229,7 +234,8 @@ asio::awaitable<void> serve_http(Dispatcher& dispatcher, Stream stream, bool fro
             }
             const auto response = dispatcher.answer(request, ticket);
             const bool keep_alive = message.keep_alive();
-            co_await write_response(stream, response, message.version(), keep_alive);
+            co_await write_response(stream, response, message.version(), keep_alive,
+                                    request.method == Method::head);
             if (!keep_alive) {
                 break;
             }

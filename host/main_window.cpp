@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QWebEnginePage>
 
+#include "external_links.h"
 #include "host_build_settings.h"
 
 namespace corvexa::host {
@@ -33,7 +34,9 @@ std::unique_ptr<QWebEngineView> make_main_window(const WindowConfig& config,
     view->setWindowTitle(to_qstring(config.title));
     view->setWindowIcon(QIcon(QStringLiteral(":/icons/128x128.png")));
     // The view owns its page; the page must go before the profile, which outlives the view.
-    view->setPage(new QWebEnginePage(&profile, view.get()));
+    auto* page = new QWebEnginePage(&profile, view.get());
+    send_new_windows_to_browser(*page);
+    view->setPage(page);
     view->resize(config.inner_width, config.inner_height);
     view->load(start);
     return view;

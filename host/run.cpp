@@ -14,6 +14,7 @@
 #include "asset_scheme_handler.h"
 #include "big_stack_thread.h"
 #include "main_window.h"
+#include "save_file_dialog.h"
 #include "smoke_probe.h"
 #include "web_channel.h"
 #include "web_profile.h"
@@ -75,7 +76,8 @@ int run(int argc, char** argv) {
     // The core outlives the window and the page that talk to it.
     const QString data_folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data_folder);
-    app::CoreRuntime core({.data_dir = std::filesystem::path(data_folder.toStdString())});
+    app::CoreRuntime core({.data_dir = std::filesystem::path(data_folder.toStdString()),
+                           .save_file = native_save_file_picker()});
 
     const std::unique_ptr<QWebEngineProfile> profile = make_web_profile(*context);
     const std::optional<QString> smoke_path = smoke_test_path(argc, argv);

@@ -27,7 +27,7 @@ CoreRuntime::CoreRuntime(CoreOptions options)
     api_ = std::make_unique<net::ApiContext>(net::ApiContext{
         .store = *store_,
         .http = *http_,
-        .settings = net::build_api_settings(),
+        .settings = options.api_settings.value_or(net::build_api_settings()),
         .publish_update = [this](const nlohmann::json& update) { updates_.publish(update); },
     });
     context_ = std::make_unique<CoreContext>(CoreContext{
@@ -38,10 +38,14 @@ CoreRuntime::CoreRuntime(CoreOptions options)
         .api = *api_,
         .data_dir = std::move(options.data_dir),
         .ui = {},
+        .save_file = std::move(options.save_file),
     });
     send_ui_out_on_session_end(*store_, loop_.executor(), updates_);
     bridge::add_builtin_methods(registry_);
     add_core_methods(registry_, *context_);
+    if (options.add_methods) {
+        options.add_methods(registry_, *context_);
+    }
 }
 
 CoreRuntime::~CoreRuntime() {

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/ui_environment.h"
 #include "base/event_loop.h"
 #include "base/thread_pool.h"
 #include "bridge/method_registry.h"
 #include "bridge/update_hub.h"
+#include "keys/save_file.h"
 #include "net/api_context.h"
 #include "net/http_client.h"
 #include "store/store.h"
@@ -19,6 +22,13 @@ namespace corvexa::app {
 struct CoreOptions {
     // The per-user data folder: the store and the device id live here.
     std::filesystem::path data_dir;
+    // The servers to talk to; the build's when absent.
+    std::optional<net::ApiSettings> api_settings;
+    // Registers methods of the program that hosts the core (development tools only).
+    std::function<void(bridge::MethodRegistry&, struct CoreContext&)> add_methods;
+    // Asks the person where to save a file the core writes (the host's save dialog); none: the
+    // core cannot save files.
+    keys::SaveFilePicker save_file;
 };
 
 // Everything the core's methods share. Lives on the loop; the methods receive a reference.
@@ -30,6 +40,7 @@ struct CoreContext {
     net::ApiContext& api;
     std::filesystem::path data_dir;
     UiEnvironment ui;
+    keys::SaveFilePicker save_file;
 };
 
 class CoreRuntime {

@@ -11,18 +11,9 @@ namespace {
 
 // name: what the caller expects once the area exists.
 constexpr std::array kPendingMethods{
-    std::string_view{"account.refresh"},               // the signed-in account's profile, refreshed
-    std::string_view{"counters.openChannel"},          // the root's counters channel
-    std::string_view{"counters.reload"},               // load the counters once
-    std::string_view{"counters.startPeriodicReload"},  // reload every 10 s while visible
-    std::string_view{"counters.stopPeriodicReload"},
     std::string_view{"calls.startIncomingPoll"},  // poll for incoming calls
     std::string_view{"calls.stopIncomingPoll"},
-    std::string_view{"media.restoreIndex"},    // the media-cache index, from the store
-    std::string_view{"media.saveIndex"},       // the media-cache index, to the store
-    std::string_view{"media.clearCache"},      // forget every cached media address
     std::string_view{"video.setCurrentPage"},  // the page the video state belongs to
-    std::string_view{"dates.reloadTimeZone"},  // the user's time zone, re-read
 };
 
 }  // namespace

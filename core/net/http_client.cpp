@@ -127,6 +127,8 @@ std::optional<http::verb> verb_of(HttpMethod method) {
             return http::verb::patch;
         case HttpMethod::Delete:
             return http::verb::delete_;
+        case HttpMethod::Head:
+            return http::verb::head;
     }
     return std::nullopt;
 }
@@ -309,6 +311,8 @@ Task<ExchangeOutcome> exchange(Connection& connection,
     http::response_parser<http::string_body> parser;
     parser.header_limit(kMaxHeaderBytes);
     parser.body_limit(kMaxBodyBytes);
+    // The answer to a HEAD announces a length but carries no body.
+    parser.skip(message.method() == http::verb::head);
     co_await http::async_read(connection.stream, connection.buffer, parser,
                               asio::redirect_error(asio::use_awaitable, error));
     if (error) {

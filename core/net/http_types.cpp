@@ -17,6 +17,8 @@ std::string_view method_name(HttpMethod method) {
             return "PATCH";
         case HttpMethod::Delete:
             return "DELETE";
+        case HttpMethod::Head:
+            return "HEAD";
     }
     return "GET";
 }

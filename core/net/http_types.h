@@ -11,7 +11,7 @@
 
 namespace corvexa::net {
 
-enum class HttpMethod { Get, Post, Put, Patch, Delete };
+enum class HttpMethod { Get, Post, Put, Patch, Delete, Head };
 
 [[nodiscard]] std::string_view method_name(HttpMethod method);
 

@@ -1,10 +1,24 @@
 #include "devserver/ops/services.h"
 
+#include "devserver/ops/counters.h"
+
 namespace corvexa::devserver {
 
 void add_service_routes(Router& router) {
     add_utils_routes(router);
+    add_media_routes(router);
     add_auth_routes(router);
+    add_sessions_routes(router);
+    add_account_routes(router);
+    add_key_routes(router);
+    add_visit_routes(router);
+    add_counters_routes(router);
+    add_push_routes(router);
+}
+
+void add_service_channels(ChannelRegistry& channels) {
+    add_auth_channels(channels);
+    add_counters_channels(channels);
 }
 
 }  // namespace corvexa::devserver

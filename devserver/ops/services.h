@@ -4,12 +4,24 @@
 
 namespace corvexa::devserver {
 
+class ChannelRegistry;
 class Router;
 
 void add_utils_routes(Router& router);
+void add_media_routes(Router& router);  // test media (ops/media.cpp)
 void add_auth_routes(Router& router);
+void add_sessions_routes(Router& router);
+void add_account_routes(Router& router);
+void add_key_routes(Router& router);
+void add_key_dev_routes(Router& router);  // development control (dev_control.cpp)
+void add_visit_routes(Router& router);
+void add_counters_routes(Router& router);
+void add_push_routes(Router& router);
 
 // Every service above; a new service is one declaration here and one line in services.cpp.
 void add_service_routes(Router& router);
+// The channels under /ws/ that services push to.
+void add_service_channels(ChannelRegistry& channels);
+void add_auth_channels(ChannelRegistry& channels);  // qr-login (ops/qr_login.cpp)
 
 }  // namespace corvexa::devserver

@@ -5,8 +5,16 @@
 namespace corvexa::devserver {
 namespace {
 
+// The newest client version the service knows of: the client's own, so a client of this tree sees
+// no newer version. Tests answer another one through a /dev/faults entry with a body.
+constexpr std::string_view kNewestClientVersion = "2.10.7";
+
 HttpResponse health_check(Call& /*call*/) {
     return ok({{"status", "ok"}});
+}
+
+HttpResponse client_version(Call& /*call*/) {
+    return ok({{"version", kNewestClientVersion}});
 }
 
 }  // namespace
@@ -14,6 +22,7 @@ HttpResponse health_check(Call& /*call*/) {
 void add_utils_routes(Router& router) {
     router.add({
         {Method::get, "/api-general/utils/v1/health-check/", Access::open, health_check},
+        {Method::get, "/api-general/utils/v1/version/", Access::bearer, client_version},
     });
 }
 

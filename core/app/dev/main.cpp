@@ -18,6 +18,8 @@
 #include "bridge/dev_server.h"
 #include "bridge/directory_files.h"
 #include "embedded_files.h"
+#include "keys/save_file.h"
+#include "test_hooks.h"
 #include "web_options.h"
 
 namespace corvexa::web {
@@ -79,7 +81,14 @@ int run(const WebOptions& options) {
                   << error.message() << "\n";
         return exit_failure;
     }
-    app::CoreRuntime core({.data_dir = data_dir});
+    std::optional<net::ApiSettings> api_settings;
+    if (options.api_port) {
+        api_settings = with_api_port(net::build_api_settings(), *options.api_port);
+    }
+    app::CoreRuntime core({.data_dir = data_dir,
+                           .api_settings = std::move(api_settings),
+                           .add_methods = options.test_hooks ? add_test_hook_methods : nullptr,
+                           .save_file = keys::folder_save_file_picker(options.downloads_dir)});
     auto finished = asio::co_spawn(
         core.executor(),
         serve(core.executor(), core.methods(), core.updates(),

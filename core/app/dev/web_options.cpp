@@ -26,6 +26,10 @@ std::variant<WebOptions, ShowHelp, CommandLineError> parse_web_options(
         if (name == "--help" || name == "-h") {
             return ShowHelp{};
         }
+        if (name == "--test-hooks") {
+            options.test_hooks = true;
+            continue;
+        }
         std::optional<std::string_view> value;
         if (const auto equals = name.find('='); equals != std::string_view::npos) {
             value = name.substr(equals + 1);
@@ -33,7 +37,8 @@ std::variant<WebOptions, ShowHelp, CommandLineError> parse_web_options(
         } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
         }
-        if (name != "--port" && name != "--data-dir" && name != "--ui-dist") {
+        if (name != "--port" && name != "--data-dir" && name != "--ui-dist" &&
+            name != "--api-port" && name != "--downloads-dir") {
             return CommandLineError{"unknown option " + std::string(name)};
         }
         if (!value || value->empty()) {
@@ -45,13 +50,46 @@ std::variant<WebOptions, ShowHelp, CommandLineError> parse_web_options(
                 return CommandLineError{"--port needs a number from 0 to 65535"};
             }
             options.port = *port;
+        } else if (name == "--api-port") {
+            const auto port = parse_port(*value);
+            if (!port || *port == 0) {
+                return CommandLineError{"--api-port needs a number from 1 to 65535"};
+            }
+            options.api_port = *port;
         } else if (name == "--data-dir") {
             options.data_dir = std::filesystem::path(*value);
+        } else if (name == "--downloads-dir") {
+            options.downloads_dir = std::filesystem::path(*value);
         } else {
             options.ui_dist = std::filesystem::path(*value);
         }
     }
     return options;
+}
+
+namespace {
+
+std::string with_port(const std::string& url, std::uint16_t port) {
+    const std::size_t scheme_end = url.find("://");
+    if (scheme_end == std::string::npos) {
+        return url;
+    }
+    const std::size_t host_start = scheme_end + 3;
+    const std::size_t host_end = url.find_first_of(":/", host_start);
+    const std::size_t path_start = url.find('/', host_start);
+    return url.substr(0, host_end == std::string::npos ? url.size() : host_end) + ":" +
+           std::to_string(port) + (path_start == std::string::npos ? "" : url.substr(path_start));
+}
+
+}  // namespace
+
+net::ApiSettings with_api_port(net::ApiSettings settings, std::uint16_t port) {
+    for (std::string* server :
+         {&settings.primary_api_server, &settings.secondary_api_server,
+          &settings.file_storage_server, &settings.distributed_file_storage_server}) {
+        *server = with_port(*server, port);
+    }
+    return settings;
 }
 
 }  // namespace corvexa::web

@@ -19,4 +19,5 @@ export const screens: Record<string, ScreenLoader> = {
   OnbBlogs: () => import('@/onboarding/OnbBlogs.vue'),
   'OnbSave-an-encryption-key-backup': () => import('@/onboarding/OnbSave-an-encryption-key-backup.vue'),
   OnbCongratulations: () => import('@/onboarding/OnbCongratulations.vue'),
+  KeyBackupManagement: () => import('@/account/KeyBackupManagement.vue'),
 };

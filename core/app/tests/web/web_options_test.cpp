@@ -8,14 +8,31 @@ namespace corvexa::web {
 namespace {
 
 TEST(WebOptions, ReadsEveryOptionInBothSpellings) {
-    const std::vector<std::string_view> arguments = {"--port", "8123", "--data-dir=/tmp/data",
-                                                     "--ui-dist", "ui/dist"};
+    const std::vector<std::string_view> arguments = {
+        "--port",          "8123",        "--data-dir=/tmp/data", "--ui-dist", "ui/dist",
+        "--api-port=9001", "--test-hooks"};
     const auto parsed = parse_web_options(arguments);
     ASSERT_TRUE(std::holds_alternative<WebOptions>(parsed));
     const auto& options = std::get<WebOptions>(parsed);
     EXPECT_EQ(options.port, 8123);
     EXPECT_EQ(options.data_dir, std::filesystem::path("/tmp/data"));
     EXPECT_EQ(options.ui_dist, std::filesystem::path("ui/dist"));
+    EXPECT_EQ(options.api_port, 9001);
+    EXPECT_TRUE(options.test_hooks);
+}
+
+TEST(WebOptions, ApiPortReplacesOnlyThePortOfEachServer) {
+    const net::ApiSettings moved =
+        with_api_port({.primary_api_server = "http://test-api-lb.localhost:8787",
+                       .secondary_api_server = "http://test-api.localhost",
+                       .file_storage_server = "https://files.localhost:1/base",
+                       .distributed_file_storage_server = "",
+                       .production_build = false},
+                      9001);
+    EXPECT_EQ(moved.primary_api_server, "http://test-api-lb.localhost:9001");
+    EXPECT_EQ(moved.secondary_api_server, "http://test-api.localhost:9001");
+    EXPECT_EQ(moved.file_storage_server, "https://files.localhost:9001/base");
+    EXPECT_EQ(moved.distributed_file_storage_server, "");
 }
 
 TEST(WebOptions, DefaultsToAnyFreePortAndTheBuiltInUi) {
@@ -27,8 +44,8 @@ TEST(WebOptions, DefaultsToAnyFreePortAndTheBuiltInUi) {
 
 TEST(WebOptions, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string_view>> wrong = {
-        {"--port"},  {"--port", "65536"}, {"--port", "-1"}, {"--port", "80x"},
-        {"--port="}, {"--ui-dist"},       {"--verbose"},    {"8080"},
+        {"--port"},    {"--port", "65536"}, {"--port", "-1"}, {"--port", "80x"},   {"--port="},
+        {"--ui-dist"}, {"--verbose"},       {"8080"},         {"--api-port", "0"}, {"--api-port"},
     };
     for (const auto& arguments : wrong) {
         EXPECT_TRUE(std::holds_alternative<CommandLineError>(parse_web_options(arguments)))

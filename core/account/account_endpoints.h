@@ -1,0 +1,81 @@
+// The endpoints of sign-in, registration, sessions and the account record. Sign-in and
+// registration go through publicAPI (no token); the rest through corvexaAPI (the personal token,
+// built-in servers only).
+#pragma once
+
+#include "net/endpoint.h"
+
+namespace corvexa::account {
+
+using net::ClientKind;
+using net::Endpoint;
+using net::HttpMethod;
+
+// data: the e-mail address, lower-cased -> {verify_id}
+inline constexpr Endpoint kRequestEmailCode{
+    HttpMethod::Post, "/auth/v1/login-email/", ClientKind::Public, {"data"}};
+// data: the phone number as typed -> {verify_id}
+inline constexpr Endpoint kRequestPhoneCode{
+    HttpMethod::Post, "/auth/v1/login-phone/", ClientKind::Public, {"data"}};
+// -> {access, refresh, enterprise_token}
+inline constexpr Endpoint kConfirmEmailCode{
+    HttpMethod::Post,
+    "/auth/v1/login-email/confirm/",
+    ClientKind::Public,
+    {"verify_id", "verify_token", "session_name", "device_id", "is_safe_login"}};
+inline constexpr Endpoint kConfirmPhoneCode{
+    HttpMethod::Post,
+    "/auth/v1/login-phone/confirm/",
+    ClientKind::Public,
+    {"verify_id", "verify_token", "session_name", "device_id", "is_safe_login"}};
+
+// -> {verify_id}
+inline constexpr Endpoint kRegister{HttpMethod::Post,
+                                    "/auth/v1/register/",
+                                    ClientKind::Public,
+                                    {"username"},
+                                    {"access_code", "main_email", "main_phone"}};
+// -> {verify_id} (replaces the old one)
+inline constexpr Endpoint kResendRegistrationCode{
+    HttpMethod::Post, "/auth/v1/register/resend/", ClientKind::Public, {"verify_id"}};
+// The session name goes as "session". -> {access, refresh, enterprise_token}
+inline constexpr Endpoint kConfirmRegistration{
+    HttpMethod::Post,
+    "/auth/v1/register/confirm/",
+    ClientKind::Public,
+    {"verify_id", "verify_token", "session", "device_id"}};
+
+// Sent by a signed-in device for the device showing the login QR code.
+inline constexpr Endpoint kQrSignIn{HttpMethod::Post,
+                                    "/auth/v1/login-qr/",
+                                    ClientKind::Corvexa,
+                                    {"client_id", "session_name", "device_id"}};
+
+// -> [session record]
+inline constexpr Endpoint kListSessions{HttpMethod::Get, "/sessions/v1/all/", ClientKind::Corvexa};
+inline constexpr Endpoint kCloseOtherSessions{HttpMethod::Delete, "/sessions/v1/all/clear/",
+                                              ClientKind::Corvexa};
+inline constexpr Endpoint kCloseSession{HttpMethod::Delete, "/sessions/v1/{session_id}/delete/",
+                                        ClientKind::Corvexa};
+// name -> {name}
+inline constexpr Endpoint kRenameSession{
+    HttpMethod::Put, "/sessions/v1/{session_id}/rename/", ClientKind::Corvexa, {"name"}};
+
+// -> account info record
+inline constexpr Endpoint kAccountInfo{HttpMethod::Get, "/account/v1/info/", ClientKind::Corvexa};
+// -> [{email, id, is_verified, ...}]
+inline constexpr Endpoint kExtraEmails{HttpMethod::Get, "/account/v1/extra-emails/",
+                                       ClientKind::Corvexa};
+// -> [extra phone record]
+inline constexpr Endpoint kExtraPhones{HttpMethod::Get, "/account/v1/extra-phones/",
+                                       ClientKind::Corvexa};
+// Every editable profile field is optional. -> account info record
+inline constexpr Endpoint kEditAccountInfo{
+    HttpMethod::Patch,
+    "/account/v1/info/edit/",
+    ClientKind::Corvexa,
+    {},
+    {"avatar", "timezone", "week_start", "first_name", "last_name", "third_name",
+     "showed_onboarding", "is_public_account", "is_allowed_direct_chats"}};
+
+}  // namespace corvexa::account

@@ -1,0 +1,102 @@
+// The calls of sign-in and registration, and what follows a successful confirmation: the token
+// set stored first, then the account refresh, the push sign-in, the key pair, the first day of the
+// week, and the page to load. The UI never sees a token: the core stores them itself.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "account/contact.h"
+#include "account/registration_fields.h"
+#include "base/asio.h"
+#include "base/cancellation.h"
+#include "base/result.h"
+#include "net/api_context.h"
+
+namespace corvexa::account {
+
+// The answer of every confirmation: {access, refresh, enterprise_token}.
+struct TokenSet {
+    nlohmann::json access;
+    nlohmann::json refresh;
+    nlohmann::json enterprise_token;
+};
+
+// The token set of an answer; an Error when it has no access or refresh text.
+[[nodiscard]] Result<TokenSet> token_set_of(const nlohmann::json& answer);
+
+// POST /auth/v1/login-email/ (the address lower-cased) or /auth/v1/login-phone/ (as typed):
+// the verify_id.
+Task<Result<std::string>> request_sign_in_code(net::ApiContext& api, ContactKind kind,
+                                               std::string text, CancellationScope scope);
+
+struct SignInConfirmation {
+    ContactKind kind = ContactKind::Email;
+    std::string verify_id;
+    std::string code;  // as typed: sent trimmed and upper-cased
+    std::string session_name;
+    std::string device_id;
+    bool is_safe_login = false;
+};
+
+Task<Result<TokenSet>> confirm_sign_in_code(net::ApiContext& api, SignInConfirmation confirmation,
+                                            CancellationScope scope);
+
+// POST /auth/v1/register/: the verify_id.
+Task<Result<std::string>> request_registration_code(net::ApiContext& api,
+                                                    RegistrationRequest request,
+                                                    CancellationScope scope);
+// POST /auth/v1/register/resend/: the new verify_id.
+Task<Result<std::string>> resend_registration_code(net::ApiContext& api, std::string verify_id,
+                                                   CancellationScope scope);
+
+struct RegistrationConfirmation {
+    std::string verify_id;
+    std::string code;  // as typed
+    std::string session_name;
+    std::string device_id;
+};
+
+Task<Result<TokenSet>> confirm_registration(net::ApiContext& api,
+                                            RegistrationConfirmation confirmation,
+                                            CancellationScope scope);
+
+// The steps of the session start that belong to other areas.
+struct SessionStartHooks {
+    // Signs the push service in as the stored user name.
+    std::function<void(const std::string& username)> push_sign_in;
+    // Sign-in: adopts the key pair kept on the server, or makes, stores and uploads a new one.
+    std::function<Task<Result<Done>>(CancellationScope)> restore_or_create_key_pair;
+    // Registration: makes, stores and uploads a pair when none is stored.
+    std::function<Task<Result<Done>>(CancellationScope)> ensure_key_pair;
+    // 1 (Monday) or 7 (Sunday) by the location.
+    std::function<int()> first_day_of_week;
+    // Told when each step begins (1..steps).
+    std::function<void(int step, int steps)> progress;
+};
+
+inline constexpr int kSessionStartSteps = 5;
+
+// Stores enterprise_token, refresh and access (and is_safe_login when given).
+Task<> store_token_set(store::Store& store, const TokenSet& tokens,
+                       std::optional<bool> is_safe_login);
+
+// After a sign-in by code: stores the tokens and is_safe_login, refreshes the account, signs the
+// push service in, restores or creates the key pair and sends the first day of the week. The
+// page to load: "/timeline" when stored_account_showed_onboarding is true, else "/onboarding".
+Task<Result<std::string>> start_signed_in_session(net::ApiContext& api,
+                                                  const SessionStartHooks& hooks, TokenSet tokens,
+                                                  bool is_safe_login, CancellationScope scope);
+
+// After registration: the same with a key pair made only when none is stored; always
+// "/onboarding".
+Task<Result<std::string>> start_registered_session(net::ApiContext& api,
+                                                   const SessionStartHooks& hooks, TokenSet tokens,
+                                                   CancellationScope scope);
+
+// PATCH /account/v1/info/edit/ with week_start.
+Task<Result<Done>> send_week_start(net::ApiContext& api, int week_start, CancellationScope scope);
+
+}  // namespace corvexa::account

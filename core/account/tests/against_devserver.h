@@ -1,0 +1,180 @@
+// The account methods against the real devserver (in-process): a client core with its store in a
+// temporary folder, the account's bridge methods as the app registers them, and the devserver's
+// development control for accounts and one-time codes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "account/account_methods.h"
+#include "bridge/method_registry.h"
+#include "devserver/devserver.h"
+#include "net/api_context.h"
+#include "net/http_client.h"
+#include "net_test_support.h"
+#include "store/keys/account.h"
+#include "store/store.h"
+
+namespace corvexa::account::testing {
+
+using net::testing::run_on_loop;
+using nlohmann::json;
+namespace account_keys = store::keys::account;
+
+inline constexpr std::string_view kUserAgent =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102";
+
+class AgainstDevserver : public ::testing::Test {
+  protected:
+    AgainstDevserver() {
+        add_account_methods(registry_, {.api = api_,
+                                        .pool = pool_,
+                                        .user_agent = [] { return std::string(kUserAgent); },
+                                        .preferred_languages = [this] { return languages_; }});
+    }
+    AgainstDevserver(const AgainstDevserver&) = delete;
+    AgainstDevserver& operator=(const AgainstDevserver&) = delete;
+    AgainstDevserver(AgainstDevserver&&) = delete;
+    AgainstDevserver& operator=(AgainstDevserver&&) = delete;
+    ~AgainstDevserver() override {
+        loop_.stop();
+        server_.stop();
+        serving_.join();
+    }
+
+    // A request to the devserver (its /dev/ control included); the answer's JSON body.
+    json dev(net::HttpMethod method, const std::string& path, const json& body = nullptr,
+             const std::string& token = {}) {
+        net::HttpRequest request{.method = method,
+                                 .url = server_.base_url() + path,
+                                 .headers = {{"Content-Type", "application/json"}},
+                                 .body = body.is_null() ? "" : body.dump()};
+        if (!token.empty()) {
+            request.headers.emplace_back("Authorization", "Bearer " + token);
+        }
+        const net::HttpResult result = run_on_loop(loop_, http_.send(std::move(request), {}));
+        const auto& response = std::get<net::HttpResponse>(result);
+        return json::parse(response.body, nullptr, false);
+    }
+
+    // An account made by development control; its tokens (a session named "devserver").
+    json make_account(const std::string& username, const std::string& email,
+                      const std::string& phone = {}) {
+        return dev(net::HttpMethod::Post, "/dev/accounts",
+                   {{"username", username}, {"email", email}, {"phone", phone}});
+    }
+
+    // The last code sent to `destination`.
+    std::string code_sent_to(const std::string& destination) {
+        std::string code;
+        for (const auto& entry : dev(net::HttpMethod::Get, "/dev/codes")) {
+            if (entry["destination"] == destination) {
+                code = entry["code"];
+            }
+        }
+        EXPECT_FALSE(code.empty()) << "no code for " << destination;
+        return code;
+    }
+
+    // "METHOD path status" of every request served since the last call, /dev/ ones and health
+    // checks (a test build checks the server for every client it makes) left out.
+    std::vector<std::string> served() {
+        std::vector<std::string> lines;
+        for (const auto& entry : dev(net::HttpMethod::Get, "/dev/requests")) {
+            if (entry["path"] == "/api-general/utils/v1/health-check/") {
+                continue;
+            }
+            lines.push_back(entry["method"].get<std::string>() + " " +
+                            entry["path"].get<std::string>() + " " +
+                            std::to_string(entry["status"].get<int>()));
+        }
+        dev(net::HttpMethod::Delete, "/dev/requests");
+        return lines;
+    }
+
+    json stored(std::string_view key) {
+        return store_.run_blocking(
+            [&](store::SyncStore& store) { return store.get(store::Record::Account, key); });
+    }
+    void put(std::string_view key, const json& value) {
+        store_.run_blocking(
+            [&](store::SyncStore& store) { store.set(store::Record::Account, key, value); });
+    }
+
+    // `scope` stands for the call's: cancelled when the UI cancels it or its connection ends.
+    Result<json> call_method(const std::string& name, json params = json::object(),
+                             CancellationScope scope = {}) {
+        const bridge::MethodHandler* handler = registry_.find(name);
+        if (handler == nullptr) {
+            ADD_FAILURE() << "no method " << name;
+            return NoResult{};
+        }
+        return run_on_loop(loop_, (*handler)(std::move(params), std::move(scope)));
+    }
+    // Cancels `scope` on the loop, as the bridge does.
+    void cancel_on_loop(CancellationScope scope) { run_on_loop(loop_, cancel(std::move(scope))); }
+    static Task<> cancel(CancellationScope scope) {
+        scope.cancel();
+        co_return;
+    }
+    json method_value(const std::string& name, json params = json::object()) {
+        Result<json> result = call_method(name, std::move(params));
+        if (!result.has_value()) {
+            ADD_FAILURE() << name << " gave "
+                          << (result.is_error() ? result.error().message : "no result");
+            return nullptr;
+        }
+        return std::move(result).value();
+    }
+
+    [[nodiscard]] std::vector<json> published(std::string_view type) const {
+        const std::scoped_lock lock(mutex_);
+        std::vector<json> found;
+        for (const auto& update : published_) {
+            if (update.value("type", "") == type) {
+                found.push_back(update);
+            }
+        }
+        return found;
+    }
+
+    devserver::DevServer server_{devserver::Options{.port = 0, .dev_control = true}};
+    std::thread serving_{[this] { server_.run(); }};
+    corvexa::testing::TempDir dir_;
+    store::Store store_{dir_.path()};
+    net::testing::FakeSleeper sleeper_;
+    net::testing::CapturedLogs logs_;
+    ThreadPool pool_{2};
+    std::vector<std::string> languages_{"en-GB"};
+    mutable std::mutex mutex_;
+    std::vector<json> published_;
+    EventLoop loop_;
+    net::HttpClient http_{loop_.executor()};
+    net::ApiContext api_{
+        .store = store_,
+        .http = http_,
+        .settings =
+            net::ApiSettings{
+                .primary_api_server =
+                    "http://test-api-lb.localhost:" + std::to_string(server_.port()),
+                .secondary_api_server =
+                    "http://test-api.localhost:" + std::to_string(server_.port()),
+                .file_storage_server = server_.base_url(),
+                .distributed_file_storage_server = server_.base_url(),
+                .production_build = false,
+            },
+        .sleep = sleeper_.sleeper(),
+        .publish_update =
+            [this](const json& update) {
+                const std::scoped_lock lock(mutex_);
+                published_.push_back(update);
+            },
+    };
+    bridge::MethodRegistry registry_;
+};
+
+}  // namespace corvexa::account::testing

@@ -1,0 +1,15 @@
+// Methods corvexa-web adds with --test-hooks, for browser tests only: they read and write any
+// stored value, which the client's own methods never allow. Never part of the desktop host.
+//
+//   dev.storeGet {record, key} -> {value}
+//   dev.storeSet {record, key, value}      a null value removes the key
+#pragma once
+
+#include "app/core_runtime.h"
+#include "bridge/method_registry.h"
+
+namespace corvexa::web {
+
+void add_test_hook_methods(bridge::MethodRegistry& registry, app::CoreContext& context);
+
+}  // namespace corvexa::web

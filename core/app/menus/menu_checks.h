@@ -1,0 +1,29 @@
+// The two questions the menus ask the service: is there a newer client version, and are there
+// moments to show.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/asio.h"
+#include "base/cancellation.h"
+#include "net/api_context.h"
+#include "net/endpoint.h"
+
+namespace corvexa::menus {
+
+inline constexpr net::Endpoint kClientVersion{net::HttpMethod::Get, "/utils/v1/version/",
+                                              net::ClientKind::General};
+inline constexpr net::Endpoint kMomentsFeed{net::HttpMethod::Get, "/blogs/v1/feed/moments/",
+                                            net::ClientKind::General};
+
+// Whether the service's "version" is newer than `client_version`; none on an error, a cancelled
+// call or an answer without a version (the flag then keeps its value).
+Task<std::optional<bool>> newer_version_known(net::ApiContext& api, std::string client_version,
+                                              CancellationScope scope);
+
+// Available when the blogs record holds stored_blogs_moments, otherwise when the moments feed's
+// "data" is not empty; an error means unavailable. None when cancelled.
+Task<std::optional<bool>> moments_available(net::ApiContext& api, CancellationScope scope);
+
+}  // namespace corvexa::menus

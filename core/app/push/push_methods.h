@@ -1,0 +1,14 @@
+// push.*: the push service's settings for the UI, notification clicks, and the backend's push
+// operations.
+#pragma once
+
+#include "app/core_runtime.h"
+#include "app/push/push_click.h"
+#include "bridge/method_registry.h"
+
+namespace corvexa::app {
+
+void add_push_methods(bridge::MethodRegistry& registry, CoreContext& context,
+                      push::RoomNameSource room = push::real_room_name_source());
+
+}  // namespace corvexa::app

@@ -1,0 +1,45 @@
+#include "net/channel_catalogue.h"
+
+#include <algorithm>
+
+namespace corvexa::net {
+
+std::optional<SocketKind> socket_kind_of(std::string_view channel) {
+    const auto found = std::ranges::find(kChannelNames, channel, &ChannelName::name);
+    if (found == kChannelNames.end()) {
+        return std::nullopt;
+    }
+    return found->kind;
+}
+
+std::optional<std::string> first_frame(SocketKind kind, const std::string& token,
+                                       const ChannelRequest& request) {
+    switch (kind) {
+        case SocketKind::Main:
+            return nlohmann::json{{"token", token}}.dump();
+        case SocketKind::Blog:
+            return nlohmann::json{{"token", token}, {"blog_id", request.blog_id}}.dump();
+        case SocketKind::Timeline:
+            return nlohmann::json{{"token", token}, {"tags_list", request.tags_list}}.dump();
+        case SocketKind::Public:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool is_ignored_control_frame(std::string_view channel, std::string_view frame) {
+    if (frame == kAuthenticationSuccessfulFrame) {
+        return true;
+    }
+    if (frame != kTokenInvalidFrame && frame != kEmptyListFrame) {
+        return false;
+    }
+    constexpr std::array kIgnoringAll{
+        std::string_view{"counters"},       std::string_view{"call"},
+        std::string_view{"new-feed-posts"}, std::string_view{"new-moments"},
+        std::string_view{"new-blog-posts"}, std::string_view{"new-timeline-items"},
+    };
+    return std::ranges::find(kIgnoringAll, channel) != kIgnoringAll.end();
+}
+
+}  // namespace corvexa::net

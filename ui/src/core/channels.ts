@@ -1,0 +1,123 @@
+// Realtime channels of screens. The core keeps the socket (address, token, reconnection); a
+// screen opens a channel by name when it is entered, gets the channel's frames, and closes it when
+// it is left.
+import { debugLog } from '@/app/debugLog';
+import { core, isNoResult } from './index';
+import type { Update } from './rpc';
+
+/** The channels screens open (`counters` belongs to the root screen; `qr-login` stays in the core). */
+export type ChannelName =
+  | 'messages'
+  | 'comments'
+  | 'counters'
+  | 'call'
+  | 'new-feed-posts'
+  | 'new-moments'
+  | 'new-blog-posts'
+  | 'new-timeline-items';
+
+/** The update that carries one frame: `data` is the frame's JSON, or its text when it is not JSON. */
+export interface ChannelFrameUpdate extends Update {
+  type: 'channel';
+  screen: string;
+  channel: string;
+  handle: number;
+  data: unknown;
+}
+
+export interface ChannelOptions {
+  /** The blog of `new-blog-posts`. */
+  blogId?: number | string;
+  /** The tag names of `new-timeline-items`. */
+  tagsList?: string[];
+}
+
+/** Closes the channel (once; later calls do nothing); `send` sends a frame on it (queued by the core while disconnected). */
+export type OpenedChannel = (() => void) & { send(data: unknown): void };
+
+/**
+ * Opens `name` for `screen`; `onFrame` gets each frame's data. Without a stored token the core opens
+ * nothing: no frame ever arrives and closing does nothing.
+ */
+export function openChannel<T = unknown>(
+  name: ChannelName,
+  screen: string,
+  onFrame: (data: T) => void,
+  options: ChannelOptions = {},
+): OpenedChannel {
+  let handle: number | null = null;
+  let closed = false;
+  // Frames that arrive before the core's answer with the handle.
+  const early: ChannelFrameUpdate[] = [];
+  const pendingSends: unknown[] = [];
+
+  const stopListening = core.on<ChannelFrameUpdate>('channel', (update) => {
+    if (closed) {
+      return;
+    }
+    if (handle === null) {
+      if (update.screen === screen && update.channel === name) {
+        early.push(update);
+      }
+      return;
+    }
+    if (update.handle === handle) {
+      onFrame(update.data as T);
+    }
+  });
+
+  const sendNow = (data: unknown) => {
+    core.call('channels.send', { handle, data }).catch((error: unknown) => {
+      if (!isNoResult(error)) {
+        debugLog(error, `Sending on the ${name} channel failed`);
+      }
+    });
+  };
+
+  core
+    .call<{ handle: number }>('channels.open', { name, screen, ...options })
+    .then(({ handle: given }) => {
+      if (closed) {
+        void core.call('channels.close', { handle: given }).catch(() => {});
+        return;
+      }
+      handle = given;
+      for (const update of early.splice(0)) {
+        if (update.handle === given) {
+          onFrame(update.data as T);
+        }
+      }
+      pendingSends.splice(0).forEach(sendNow);
+    })
+    .catch((error: unknown) => {
+      stopListening();
+      if (!isNoResult(error)) {
+        debugLog(error, `Opening the ${name} channel failed`);
+      }
+    });
+
+  const close = () => {
+    if (closed) {
+      return;
+    }
+    closed = true;
+    stopListening();
+    early.length = 0;
+    pendingSends.length = 0;
+    if (handle !== null) {
+      void core.call('channels.close', { handle }).catch(() => {});
+    }
+  };
+  return Object.assign(close, {
+    send(data: unknown) {
+      if (closed) {
+        return;
+      }
+      if (handle === null) {
+        pendingSends.push(data);
+      } else {
+        sendNow(data);
+      }
+    },
+  });
+}
