@@ -12,9 +12,6 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context);
 void add_app_methods(bridge::MethodRegistry& registry, CoreContext& context);
 void add_store_methods(bridge::MethodRegistry& registry, CoreContext& context);
 void add_navigation_methods(bridge::MethodRegistry& registry, CoreContext& context);
-// The full name the menus show: the verified real names when the user has a digital ID, the
-// profile's otherwise; first, third and last, blank parts left out, one space between.
-[[nodiscard]] std::string display_full_name(const nlohmann::json& account_values);
 // Placeholders answering "not available yet" for methods of areas still to come.
 void add_pending_methods(bridge::MethodRegistry& registry);
 

@@ -82,40 +82,6 @@ Task<nlohmann::json> read_keys(store::Store& store, store::Record record,
 
 using Handler = bridge::MethodHandler;
 
-std::string trimmed(const nlohmann::json& value) {
-    if (!value.is_string()) {
-        return {};
-    }
-    const std::string& text = value.get_ref<const std::string&>();
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-}  // namespace
-
-std::string display_full_name(const nlohmann::json& account_values) {
-    const bool verified =
-        account_values.value(std::string(account::kHasDigitalId), nlohmann::json(false)) == true;
-    const std::array parts =
-        verified
-            ? std::array{account::kRealFirstName, account::kRealThirdName, account::kRealLastName}
-            : std::array{account::kFirstName, account::kThirdName, account::kLastName};
-    std::string name;
-    for (const auto key : parts) {
-        const std::string part = trimmed(account_values.value(std::string(key), nlohmann::json()));
-        if (!part.empty()) {
-            name += (name.empty() ? "" : " ") + part;
-        }
-    }
-    return name;
-}
-
-namespace {
-
 Handler settings_all(CoreContext& context) {
     return [&context](nlohmann::json, CancellationScope) -> Task<Result<nlohmann::json>> {
         co_return co_await read_keys(context.store, store::Record::Settings, settings_keys());
@@ -150,11 +116,9 @@ Handler settings_set(CoreContext& context) {
 
 Handler account_display(CoreContext& context) {
     return [&context](nlohmann::json, CancellationScope) -> Task<Result<nlohmann::json>> {
-        nlohmann::json shown = co_await read_keys(
+        co_return co_await read_keys(
             context.store, store::Record::Account,
             std::vector<std::string>(kAccountDisplayKeys.begin(), kAccountDisplayKeys.end()));
-        shown["fullName"] = display_full_name(shown);
-        co_return shown;
     };
 }
 

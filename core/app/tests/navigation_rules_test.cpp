@@ -1,7 +1,6 @@
 // The navigation guards' and the splash screen's decisions.
 #include <gtest/gtest.h>
 
-#include "app/methods.h"
 #include "app/navigation/navigation_rules.h"
 #include "app/navigation/visit_tracking.h"
 #include "net/percent_encoding.h"
@@ -106,42 +105,3 @@ TEST(Splash, Decision) {
 }  // namespace
 }  // namespace corvexa::app
 
-namespace corvexa::app {
-namespace {
-
-TEST(MenuHeader, FullNameRule) {
-    struct Case {
-        const char* name;
-        nlohmann::json values;
-        const char* full_name;
-    };
-    const Case cases[] = {
-        {"profile names in order",
-         {{"stored_account_first_name", "Ann"},
-          {"stored_account_third_name", "B."},
-          {"stored_account_last_name", "Lee"}},
-         "Ann B. Lee"},
-        {"blank parts left out",
-         {{"stored_account_first_name", "Ann"},
-          {"stored_account_third_name", "  "},
-          {"stored_account_last_name", "Lee"}},
-         "Ann Lee"},
-        {"digital id uses the real names, empty real third name",
-         {{"stored_account_has_digital_id", true},
-          {"stored_account_first_name", "Annie"},
-          {"stored_account_real_first_name", "Anna"},
-          {"stored_account_real_third_name", ""},
-          {"stored_account_real_last_name", "Leeson"}},
-         "Anna Leeson"},
-        {"nothing stored", nlohmann::json::object(), ""},
-        {"null parts",
-         {{"stored_account_first_name", nullptr}, {"stored_account_last_name", "Lee"}},
-         "Lee"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(display_full_name(c.values), c.full_name) << c.name;
-    }
-}
-
-}  // namespace
-}  // namespace corvexa::app

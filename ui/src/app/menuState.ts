@@ -40,49 +40,86 @@ export function badgeValue(counter: unknown): number | null {
   return Number.isFinite(value) && value !== 0 ? value : null;
 }
 
-export type Counters = Record<string, unknown>;
+export interface MenuBadges {
+  menu: number | null;
+  events: number | null;
+  chats: number | null;
+  blogs: number | null;
+  blogsMoments: number | null;
+  calls: number | null;
+  notificationsDot: boolean;
+}
 
+export interface MenuHeader {
+  username: string;
+  fullName: string;
+  avatar: string;
+  isPremium: boolean;
+  hasDigitalId: boolean;
+}
+
+/** What the core decides for both menus (menus.start / menus.state / "menus" updates). */
 export interface MenusState {
+  version: string;
+  productionBuild: boolean;
   newerVersion: boolean;
   momentsAvailable: boolean;
   menuBadge: number | null;
+  badges: Partial<MenuBadges>;
+  header: MenuHeader | null;
 }
 
 export const menusView = reactive({
-  counters: {} as Counters,
-  menus: { newerVersion: false, momentsAvailable: false, menuBadge: null } as MenusState,
+  menus: {
+    version: '',
+    productionBuild: true,
+    newerVersion: false,
+    momentsAvailable: false,
+    menuBadge: null,
+    badges: {},
+    header: null,
+  } as MenusState,
 });
 
-let following = 0;
-let stopFollowing: (() => void) | undefined;
-
-async function load(method: string, apply: (value: never) => void): Promise<void> {
-  try {
-    apply((await core.call(method)) as never);
-  } catch (error) {
-    debugLog(error, `${method} failed`);
+function apply(state: Partial<MenusState> | null | undefined): void {
+  if (state) {
+    menusView.menus = { ...menusView.menus, ...state };
   }
 }
 
-/** Keeps menusView current while at least one menu is shown; the returned function stops. */
-export function followMenus(): () => void {
-  if (following++ === 0) {
-    const offCounters = core.on<{ type: string; counters: Counters }>('counters', (update) => {
-      menusView.counters = update.counters ?? {};
-    });
-    const offMenus = core.on('menus', (update) => {
-      menusView.menus = { ...menusView.menus, ...(update as unknown as Partial<MenusState>) };
-    });
-    stopFollowing = () => {
-      offCounters();
-      offMenus();
-    };
-    void load('counters.get', (counters: Counters) => (menusView.counters = counters ?? {}));
-    void load('menus.state', (state: MenusState) => (menusView.menus = { ...menusView.menus, ...state }));
+let listeners = 0;
+let stopListening: (() => void) | undefined;
+
+/**
+ * A menu appeared: the core runs its checks (newer version, moments) until the returned function
+ * is called, and menusView follows the core's state meanwhile.
+ */
+export function followMenus(menu: 'bottom' | 'side'): () => void {
+  if (listeners++ === 0) {
+    stopListening = core.on('menus', (update) => apply(update as unknown as Partial<MenusState>));
   }
+  let handle: number | null = null;
+  let stopped = false;
+  core
+    .call<{ handle: number; state: MenusState }>('menus.start', { menu })
+    .then((answer) => {
+      handle = answer.handle;
+      apply(answer.state);
+      if (stopped) {
+        void core.call('menus.stop', { handle });
+      }
+    })
+    .catch((error: unknown) => debugLog(error, 'menus.start failed'));
   return () => {
-    if (--following === 0) {
-      stopFollowing?.();
+    if (stopped) {
+      return;
+    }
+    stopped = true;
+    if (handle !== null) {
+      core.call('menus.stop', { handle }).catch((error: unknown) => debugLog(error, 'menus.stop failed'));
+    }
+    if (--listeners === 0) {
+      stopListening?.();
     }
   };
 }

@@ -16,11 +16,8 @@ vi.mock('@/core', () => ({
       if (method === 'settings.get') {
         return { value: settings[params.key ?? ''] ?? null };
       }
-      if (method === 'counters.get') {
-        return menusView.counters;
-      }
-      if (method === 'menus.state') {
-        return menusView.menus;
+      if (method === 'menus.start') {
+        return { handle: 1, state: {} };
       }
       return {};
     }),
@@ -42,8 +39,13 @@ describe('bottom menu', () => {
 
   beforeEach(() => {
     navigate = vi.spyOn(navigation, 'navigate').mockImplementation(() => {});
-    menusView.counters = { events: 2, chats: 0, blogs: '', calls: 7, blogs_moments: 3 };
-    menusView.menus = { newerVersion: false, momentsAvailable: false, menuBadge: null };
+    menusView.menus = {
+      ...menusView.menus,
+      newerVersion: false,
+      momentsAvailable: false,
+      menuBadge: null,
+      badges: { events: 2, chats: null, blogs: null, calls: 7, blogsMoments: 3 },
+    };
     for (const key of Object.keys(settings)) delete settings[key];
   });
 
