@@ -15,6 +15,7 @@ void add_account_routes(Router& router);
 void add_key_routes(Router& router);
 void add_key_dev_routes(Router& router);  // development control (dev_control.cpp)
 void add_visit_routes(Router& router);
+void add_avatar_routes(Router& router);
 void add_counters_routes(Router& router);
 void add_push_routes(Router& router);
 
