@@ -21,7 +21,9 @@ describe('UI and core over the WebSocket bridge', () => {
   it('a history-style address loads the UI, which reaches the core and starts at sign-in', async () => {
     const page = await browser.newPage({ viewport: { width: 415, height: 900 } });
     await page.goto(`${core.url}/login`);
-    await expect.poll(() => page.locator('[data-testid="route-title"]').textContent(), { timeout: 20_000 }).toBe('Login');
+    await expect
+      .poll(() => page.evaluate(() => document.documentElement.dataset.pageReady), { timeout: 20_000 })
+      .toBe('Login');
     expect(await page.title()).toBe('Corvexa');
     await page.close();
   });

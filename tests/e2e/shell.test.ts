@@ -56,7 +56,7 @@ describe('start-up and navigation', () => {
     page.on('load', () => loads++);
     await page.goto(core.url);
     await waitForPath('/login');
-    await expect.poll(() => page.locator('[data-testid="route-title"]').textContent()).toBe('Login');
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.pageReady)).toBe('Login');
     expect(loads).toBe(2);
     expect(await stored('storedSystemData', 'stored_system_are_default_settings_applied')).toBe(true);
     expect(await stored('storedSettings', 'stored_settings_theme')).toBe('auto');
@@ -138,7 +138,7 @@ describe('start-up and navigation', () => {
     await control.call('store.applyFirstRunDefaults');
     await page.emulateMedia({ colorScheme: 'light' });
     await page.goto(`${core.url}/login`);
-    await expect.poll(() => page.locator('[data-testid="route-title"]').count()).toBe(1);
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.pageReady)).toBe('Login');
     const dark = () => page.evaluate(() => document.documentElement.classList.contains('ion-palette-dark'));
     expect(await dark()).toBe(false);
     await page.emulateMedia({ colorScheme: 'dark' });
