@@ -60,4 +60,9 @@ struct AccountServices {
 
 void add_account_methods(bridge::MethodRegistry& registry, AccountServices services);
 
+// Its two halves: the screens before sign-in (auth.* but scanText), and the signed-in client's
+// methods (auth.scanText, sessions.*, account.refresh).
+void add_sign_in_methods(bridge::MethodRegistry& registry, AccountServices services);
+void add_signed_in_methods(bridge::MethodRegistry& registry, net::ApiContext& api);
+
 }  // namespace corvexa::account

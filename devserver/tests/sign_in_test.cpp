@@ -24,9 +24,9 @@ struct Answer {
     Json body;
 };
 
-class SignIn : public ::testing::Test {
+class SignInService : public ::testing::Test {
   protected:
-    SignIn() {
+    SignInService() {
         create_schema(state_.db);
         add_service_routes(router_);
         add_dev_routes(router_);
@@ -114,7 +114,7 @@ class SignIn : public ::testing::Test {
     Router router_;
 };
 
-TEST_F(SignIn, AnEmailCodeSignsInOnceAndOpensANamedSession) {
+TEST_F(SignInService, AnEmailCodeSignsInOnceAndOpensANamedSession) {
     make_account("ann", "ann@example.com");
     // Addresses are matched ignoring case.
     const auto requested = post("/auth/v1/login-email/", {{"data", "ANN@example.com"}});
@@ -144,7 +144,7 @@ TEST_F(SignIn, AnEmailCodeSignsInOnceAndOpensANamedSession) {
         400);
 }
 
-TEST_F(SignIn, APhoneCodeFindsTheAccountWhateverTheSeparators) {
+TEST_F(SignInService, APhoneCodeFindsTheAccountWhateverTheSeparators) {
     make_account("bob", "bob@example.com", "+380501234567");
     const auto requested = post("/auth/v1/login-phone/", {{"data", "+380 (50) 123-45-67"}});
     ASSERT_EQ(requested.status, 200) << requested.body;
@@ -155,7 +155,7 @@ TEST_F(SignIn, APhoneCodeFindsTheAccountWhateverTheSeparators) {
     EXPECT_EQ(send(Method::get, "/dev/codes").body.back()["destination"], "+380501234567");
 }
 
-TEST_F(SignIn, CodeRequestsAnswerTheFieldsTheClientReads) {
+TEST_F(SignInService, CodeRequestsAnswerTheFieldsTheClientReads) {
     make_account("cat", "cat@example.com", "+380501234567");
     struct Case {
         std::string path;
@@ -178,7 +178,7 @@ TEST_F(SignIn, CodeRequestsAnswerTheFieldsTheClientReads) {
     EXPECT_TRUE(send(Method::get, "/dev/codes").body.empty());
 }
 
-TEST_F(SignIn, TooManyWrongCodesEndTheChallenge) {
+TEST_F(SignInService, TooManyWrongCodesEndTheChallenge) {
     make_account("dan", "dan@example.com");
     const auto requested = post("/auth/v1/login-email/", {{"data", "dan@example.com"}});
     const std::string verify_id = requested.body["verify_id"];
@@ -205,7 +205,7 @@ TEST(Challenges, ExpireAfterTheirLifetime) {
     EXPECT_EQ(expired.check, CodeCheck::not_found);
 }
 
-TEST_F(SignIn, RegistrationRefusesWhatTheRulesForbid) {
+TEST_F(SignInService, RegistrationRefusesWhatTheRulesForbid) {
     make_account("taken", "taken@example.com", "+380501234567");
     struct Case {
         std::string name;
@@ -251,7 +251,7 @@ TEST_F(SignIn, RegistrationRefusesWhatTheRulesForbid) {
               200);
 }
 
-TEST_F(SignIn, RegistrationResendReplacesTheChallengeAndConfirmOpensTheSession) {
+TEST_F(SignInService, RegistrationResendReplacesTheChallengeAndConfirmOpensTheSession) {
     const auto requested =
         post("/auth/v1/register/", {{"username", "new_user"}, {"main_email", "New@Example.com"}});
     ASSERT_EQ(requested.status, 200) << requested.body;
@@ -286,7 +286,7 @@ TEST_F(SignIn, RegistrationResendReplacesTheChallengeAndConfirmOpensTheSession) 
         400);
 }
 
-TEST_F(SignIn, SessionsAreListedRenamedAndClosedPerDevice) {
+TEST_F(SignInService, SessionsAreListedRenamedAndClosedPerDevice) {
     make_account("eve", "eve@example.com");
     const auto laptop = sign_in("eve@example.com", "laptop");
     const auto phone = sign_in("eve@example.com", "phone");
@@ -322,7 +322,7 @@ TEST_F(SignIn, SessionsAreListedRenamedAndClosedPerDevice) {
     EXPECT_EQ(get("/sessions/v1/all/", laptop).status, 401);
 }
 
-TEST_F(SignIn, SessionsOfOtherAccountsAreOutOfReach) {
+TEST_F(SignInService, SessionsOfOtherAccountsAreOutOfReach) {
     make_account("fay", "fay@example.com");
     make_account("gus", "gus@example.com");
     const auto fay = sign_in("fay@example.com", "fay's");
@@ -337,7 +337,7 @@ TEST_F(SignIn, SessionsOfOtherAccountsAreOutOfReach) {
     EXPECT_EQ(get("/sessions/v1/all/", gus).status, 200);
 }
 
-TEST_F(SignIn, RefreshKeepsTheSessionAndSignOutEndsIt) {
+TEST_F(SignInService, RefreshKeepsTheSessionAndSignOutEndsIt) {
     make_account("hal", "hal@example.com");
     const auto requested = post("/auth/v1/login-email/", {{"data", "hal@example.com"}});
     const std::string verify_id = requested.body["verify_id"];
@@ -355,7 +355,7 @@ TEST_F(SignIn, RefreshKeepsTheSessionAndSignOutEndsIt) {
               401);
 }
 
-TEST_F(SignIn, TheAccountRecordIsEditedFieldByField) {
+TEST_F(SignInService, TheAccountRecordIsEditedFieldByField) {
     make_account("ivy", "ivy@example.com");
     const auto access = sign_in("ivy@example.com", "desk");
     const auto edited =
@@ -390,7 +390,7 @@ TEST_F(SignIn, TheAccountRecordIsEditedFieldByField) {
     EXPECT_EQ(get("/account/v1/info/", access).body["week_start"], 7);
 }
 
-TEST_F(SignIn, ExtraContactsAreVerifiedByCode) {
+TEST_F(SignInService, ExtraContactsAreVerifiedByCode) {
     make_account("jon", "jon@example.com");
     const auto access = sign_in("jon@example.com", "desk");
     const auto added = post("/account/v1/add-extra-email/", {{"email", "jon@work.org"}}, access);

@@ -19,6 +19,18 @@ using json = nlohmann::json;
 using testing::Connection;
 namespace account = store::keys::account;
 
+// A runtime whose service is unreachable: nothing a developer runs on the build's port can answer
+// these tests' made-up tokens.
+CoreOptions offline(const TempDir& dir) {
+    const std::string nowhere = "http://test-api-lb.localhost:1";
+    return {.data_dir = dir.path(),
+            .api_settings = net::ApiSettings{.primary_api_server = nowhere,
+                                             .secondary_api_server = nowhere,
+                                             .file_storage_server = nowhere,
+                                             .distributed_file_storage_server = nowhere,
+                                             .production_build = false}};
+}
+
 void seed(const TempDir& dir,
           const std::vector<std::tuple<store::Record, std::string_view, json>>& values) {
     store::SyncStore seeded(dir.path());
@@ -29,7 +41,7 @@ void seed(const TempDir& dir,
 
 TEST(NavigationMethods, AfterGuardSendsVisitsWithoutATokenToOut) {
     TempDir dir;
-    CoreRuntime runtime({.data_dir = dir.path()});
+    CoreRuntime runtime(offline(dir));
     Connection ui(runtime);
     struct Case {
         const char* path;
@@ -50,7 +62,7 @@ TEST(NavigationMethods, SplashRestoresTheLastAddressWhileTheSettingIsOn) {
     seed(dir, {{store::Record::Settings, store::keys::settings::kRestoreApplicationState, true},
                {store::Record::Account, account::kAccessToken, "access"},
                {store::Record::Account, account::kProfile, json{{"username", "alice"}}}});
-    CoreRuntime runtime({.data_dir = dir.path()});
+    CoreRuntime runtime(offline(dir));
     Connection ui(runtime);
     const auto visit = [&](const char* full_path, const char* path) {
         ui.call("navigation.after",
@@ -76,10 +88,11 @@ TEST(NavigationMethods, APushLinkArrivingDuringTheSplashWaitFollowsTheTimeline) 
                {store::Record::Account, account::kSessionLastUrl, "/chats/chat/5"},
                {store::Record::Account, account::kAccessToken, "access"},
                {store::Record::Account, account::kProfile, json{{"username", "alice"}}}});
-    CoreRuntime runtime({.data_dir = dir.path()});
+    CoreRuntime runtime(offline(dir));
     Connection splash_screen(runtime);
     Connection notification(runtime);
-    auto target = std::async(std::launch::async, [&] { return splash_screen.call("navigation.splash"); });
+    auto target =
+        std::async(std::launch::async, [&] { return splash_screen.call("navigation.splash"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     notification.call("navigation.setPushLink", {{"link", "/events/event/3"}});
     EXPECT_EQ(target.get()["result"]["path"], "/timeline");
@@ -94,14 +107,14 @@ TEST(NavigationMethods, APushLinkArrivingDuringTheSplashWaitFollowsTheTimeline) 
 TEST(NavigationMethods, SplashWithoutProfileGoesToLogin) {
     TempDir dir;
     seed(dir, {{store::Record::Account, account::kAccessToken, "access"}});
-    CoreRuntime runtime({.data_dir = dir.path()});
+    CoreRuntime runtime(offline(dir));
     Connection ui(runtime);
     EXPECT_EQ(ui.call("navigation.splash")["result"]["path"], "/login");
 }
 
 TEST(NavigationMethods, PushLinksAreRoutePathsAndNavigateAtOnceOutsideTheSplash) {
     TempDir dir;
-    CoreRuntime runtime({.data_dir = dir.path()});
+    CoreRuntime runtime(offline(dir));
     Connection ui(runtime);
     for (const char* bad :
          {"https://elsewhere.example/", "//elsewhere.example/x", "/", "timeline", "/\\x"}) {
@@ -120,7 +133,7 @@ TEST(NavigationMethods, PushLinksAreRoutePathsAndNavigateAtOnceOutsideTheSplash)
 TEST(NavigationMethods, RootStateStoresAutoThemeWhenNoneIsStored) {
     TempDir dir;
     seed(dir, {{store::Record::Account, account::kUsername, "alice"}});
-    CoreRuntime runtime({.data_dir = dir.path()});
+    CoreRuntime runtime(offline(dir));
     Connection ui(runtime);
     const json state = ui.call("app.rootState")["result"];
     EXPECT_EQ(state["theme"], "auto");

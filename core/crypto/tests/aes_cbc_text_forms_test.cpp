@@ -64,7 +64,8 @@ TEST(RawKeyForm, IsHexVectorThenBase64AndRoundTrips) {
 
     EXPECT_NE(first, second);  // a fresh vector every time
     ASSERT_GE(first.size(), kVectorHexSize + 24);
-    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), kVectorHexSize);
+    // The Base64 part may itself start with characters that are hex digits.
+    EXPECT_EQ(first.substr(0, kVectorHexSize).find_first_not_of("0123456789abcdef"), std::string::npos);
     const auto vector = from_hex(first.substr(0, kVectorHexSize));
     const auto ciphertext = base64_decode(first.substr(kVectorHexSize));
     ASSERT_TRUE(vector && ciphertext);
@@ -124,7 +125,8 @@ TEST(PassphraseForm, WritesARandomPrefixAndAFreshSaltEveryTime) {
     const std::string first = encrypt_passphrase_form(kPassphrase, text);
     const std::string second = encrypt_passphrase_form(kPassphrase, text);
     EXPECT_NE(first.substr(0, kVectorHexSize), second.substr(0, kVectorHexSize));
-    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), kVectorHexSize);
+    // The Base64 part may itself start with characters that are hex digits.
+    EXPECT_EQ(first.substr(0, kVectorHexSize).find_first_not_of("0123456789abcdef"), std::string::npos);
 
     const auto salted = base64_decode(first.substr(kVectorHexSize));
     const auto other = base64_decode(second.substr(kVectorHexSize));
