@@ -20,4 +20,8 @@ export const screens: Record<string, ScreenLoader> = {
   'OnbSave-an-encryption-key-backup': () => import('@/onboarding/OnbSave-an-encryption-key-backup.vue'),
   OnbCongratulations: () => import('@/onboarding/OnbCongratulations.vue'),
   KeyBackupManagement: () => import('@/account/KeyBackupManagement.vue'),
+  Login: () => import('@/account/Login.vue'),
+  Register: () => import('@/account/Register.vue'),
+  ScanQR: () => import('@/account/ScanQR.vue'),
+  SessionManagement: () => import('@/account/SessionManagement.vue'),
 };

@@ -1,0 +1,216 @@
+// The sign-in screen's state and actions over the core's auth.* methods. The core keeps the
+// screen's device id, session name, safe sign-in flag, verify_id and the qr-login channel; the
+// tokens never reach the UI. The screen shows the steps, the texts and the QR text it is told.
+import { reactive } from 'vue';
+import { debugLog } from '@/app/debugLog';
+import { replace } from '@/app/navigation';
+import { noticeText, type NoticeAnswer } from '@/components/authNotices';
+import { followResendCountdown } from '@/components/resendCountdown';
+import { listenForSessionStart, loadPage } from '@/components/sessionStart';
+import { showToast } from '@/components/toasts';
+import { translate } from '@/app/i18n';
+import { core, isNoResult, type Update } from '@/core';
+
+export type LoginStep = 'contact' | 'code';
+
+export interface SendCodeAnswer extends NoticeAnswer {
+  sent: boolean;
+  kind?: 'email' | 'phone';
+  deliveryToast?: boolean;
+}
+
+export interface ConfirmAnswer extends NoticeAnswer {
+  signedIn: boolean;
+  next?: string;
+}
+
+interface QrTextUpdate extends Update {
+  type: 'auth.qrText';
+  text: string;
+}
+
+interface ProgressUpdate extends Update {
+  type: 'auth.progress';
+  step: number;
+  steps: number;
+}
+
+export interface LoginState {
+  step: LoginStep;
+  contact: string;
+  /** The region whose numbers get no SMS, when the contact is one of its valid numbers. */
+  blockedRegion: string | null;
+  code: string;
+  sending: boolean;
+  signingIn: boolean;
+  /** 0..1 while the session starts, null otherwise. */
+  progress: number | null;
+  /** The login QR text; null until the service gave this screen a client id. */
+  qrText: string | null;
+}
+
+/** The code field upper-cases as the person types. */
+export function codeFieldText(typed: string): string {
+  return typed.toUpperCase();
+}
+
+function report(error: unknown, label: string): void {
+  if (!isNoResult(error)) {
+    debugLog(error instanceof Error ? error.message : error, label);
+  }
+}
+
+async function tell(answer: NoticeAnswer): Promise<void> {
+  const text = noticeText(answer);
+  if (text) {
+    await showToast(text);
+  }
+}
+
+export function createLogin(signal: AbortSignal) {
+  const state = reactive<LoginState>({
+    step: 'contact',
+    contact: '',
+    blockedRegion: null,
+    code: '',
+    sending: false,
+    signingIn: false,
+    progress: null,
+    qrText: null,
+  });
+  const { countdown, stop: stopCountdown } = followResendCountdown('login');
+  const stops = [
+    stopCountdown,
+    core.on<QrTextUpdate>('auth.qrText', (update) => {
+      state.qrText = update.text;
+    }),
+    core.on<ProgressUpdate>('auth.progress', (update) => {
+      state.progress = update.steps > 0 ? update.step / update.steps : null;
+    }),
+    core.on('auth.qrSignedIn', () => {
+      // The page sees the stored access token and goes on to /timeline.
+      window.location.reload();
+    }),
+  ];
+  let contactCheck = 0;
+  let left = false;
+
+  /** False when a token is stored: the screen then goes to /timeline. */
+  async function open(): Promise<boolean> {
+    try {
+      const answer = await core.call<{ signedIn: boolean }>('auth.openLogin', {}, { signal });
+      if (answer.signedIn) {
+        replace('/timeline');
+        return false;
+      }
+      const known = await core.call<{ text: string | null }>('auth.qrText', {}, { signal });
+      state.qrText ??= known.text;
+      return true;
+    } catch (error) {
+      report(error, 'auth.openLogin');
+      return true;
+    }
+  }
+
+  function leave(): void {
+    if (left) {
+      return;
+    }
+    left = true;
+    for (const stop of stops) {
+      stop();
+    }
+    core.call('auth.closeLogin').catch((error: unknown) => report(error, 'auth.closeLogin'));
+  }
+
+  /** The phone-region check, on every change of the contact field; only the latest answer counts. */
+  async function setContact(text: string): Promise<void> {
+    state.contact = text;
+    const check = ++contactCheck;
+    try {
+      const answer = await core.call<{ blockedRegion: string | null }>('auth.checkContact', { text }, { signal });
+      if (check === contactCheck) {
+        state.blockedRegion = answer.blockedRegion;
+      }
+    } catch (error) {
+      report(error, 'auth.checkContact');
+    }
+  }
+
+  async function afterCodeRequest(answer: SendCodeAnswer): Promise<void> {
+    if (!answer.sent) {
+      await tell(answer);
+      return;
+    }
+    state.step = 'code';
+    if (answer.deliveryToast) {
+      await showToast(translate('login.notice.delivery'));
+    }
+  }
+
+  async function requestCode(method: 'auth.sendCode' | 'auth.resendCode'): Promise<void> {
+    if (state.blockedRegion || state.sending) {
+      return;
+    }
+    state.sending = true;
+    try {
+      const params = method === 'auth.sendCode' ? { text: state.contact } : {};
+      await afterCodeRequest(await core.call<SendCodeAnswer>(method, params, { signal }));
+    } catch (error) {
+      report(error, method);
+    } finally {
+      state.sending = false;
+    }
+  }
+
+  const sendCode = () => requestCode('auth.sendCode');
+  const resendCode = () => requestCode('auth.resendCode');
+
+  async function logIn(): Promise<void> {
+    if (state.signingIn) {
+      return;
+    }
+    state.signingIn = true;
+    let loading = false;
+    // Only this confirmation's session start: another screen's must not sign the push service in here.
+    const sessionStart = listenForSessionStart();
+    try {
+      const answer = await core.call<ConfirmAnswer>('auth.confirmCode', { code: state.code }, { signal });
+      if (answer.signedIn && answer.next) {
+        await sessionStart.settled();
+        loading = true;
+        loadPage(answer.next);
+        return;
+      }
+      await tell(answer);
+    } catch (error) {
+      report(error, 'auth.confirmCode');
+    } finally {
+      sessionStart.stop();
+      if (!loading) {
+        state.signingIn = false;
+        state.progress = null;
+      }
+    }
+  }
+
+  /** Back to the first step; nothing is cleared. */
+  function backToContact(): void {
+    state.step = 'contact';
+  }
+
+  /** The safe sign-in: a double click on the logo, with no visible sign. */
+  async function setSafeLogin(): Promise<void> {
+    try {
+      await core.call('auth.setSafeLogin', {}, { signal });
+    } catch (error) {
+      report(error, 'auth.setSafeLogin');
+    }
+  }
+
+  function setCode(typed: string): void {
+    state.code = codeFieldText(typed);
+  }
+
+  return { state, countdown, open, leave, setContact, sendCode, resendCode, logIn, backToContact, setSafeLogin, setCode };
+}

@@ -1,0 +1,246 @@
+// The registration screen's state and actions over the core's auth.* methods. The core shapes the
+// fields as the person types (auth.registrationFields), checks and sends them, keeps verify_id and
+// runs the session start; the tokens never reach the UI.
+import { reactive } from 'vue';
+import { debugLog } from '@/app/debugLog';
+import { translate } from '@/app/i18n';
+import { noticeText, type NoticeAnswer } from '@/components/authNotices';
+import { followResendCountdown } from '@/components/resendCountdown';
+import { listenForSessionStart, loadPage } from '@/components/sessionStart';
+import { showToast } from '@/components/toasts';
+import { core, isNoResult, type Update } from '@/core';
+import { codeFieldText } from './Login.state';
+
+export interface RegistrationFields {
+  /** "@" + the name in lower case with "_" for white space. */
+  username: string;
+  invitationCode: string;
+  showHint: boolean;
+  blockedRegion: string | null;
+}
+
+export interface RegisterState {
+  step: 'fields' | 'code';
+  username: string;
+  invitationShown: boolean;
+  invitationCode: string;
+  contact: string;
+  showHint: boolean;
+  blockedRegion: string | null;
+  code: string;
+  sending: boolean;
+  registering: boolean;
+  progress: number | null;
+}
+
+interface ProgressUpdate extends Update {
+  type: 'auth.progress';
+  step: number;
+  steps: number;
+}
+
+function report(error: unknown, label: string): void {
+  if (!isNoResult(error)) {
+    debugLog(error instanceof Error ? error.message : error, label);
+  }
+}
+
+async function tell(answer: NoticeAnswer): Promise<void> {
+  const text = noticeText(answer);
+  if (text) {
+    await showToast(text);
+  }
+}
+
+export function createRegister(signal: AbortSignal) {
+  const state = reactive<RegisterState>({
+    step: 'fields',
+    username: '',
+    invitationShown: false,
+    invitationCode: '',
+    contact: '',
+    showHint: false,
+    blockedRegion: null,
+    code: '',
+    sending: false,
+    registering: false,
+    progress: null,
+  });
+  const { countdown, stop: stopCountdown } = followResendCountdown('register');
+  const stops = [
+    stopCountdown,
+    core.on<ProgressUpdate>('auth.progress', (update) => {
+      state.progress = update.steps > 0 ? update.step / update.steps : null;
+    }),
+  ];
+  let shaping = 0;
+  let left = false;
+
+  async function open(): Promise<void> {
+    try {
+      await core.call('auth.openRegister', {}, { signal });
+    } catch (error) {
+      report(error, 'auth.openRegister');
+    }
+  }
+
+  function leave(): void {
+    if (left) {
+      return;
+    }
+    left = true;
+    for (const stop of stops) {
+      stop();
+    }
+    core.call('auth.closeRegister').catch((error: unknown) => report(error, 'auth.closeRegister'));
+  }
+
+  /**
+   * The fields as typed, shaped by the core. An answer is applied only while it is the latest and
+   * the fields still hold what was sent, so typing on never loses a character.
+   */
+  async function shapeFields(): Promise<void> {
+    const sent = { username: state.username, invitationCode: state.invitationCode, contact: state.contact };
+    const request = ++shaping;
+    try {
+      const fields = await core.call<RegistrationFields>(
+        'auth.registrationFields',
+        { ...sent, invitationShown: state.invitationShown },
+        { signal },
+      );
+      if (request !== shaping) {
+        return;
+      }
+      if (state.username === sent.username) {
+        state.username = fields.username;
+      }
+      if (state.invitationCode === sent.invitationCode) {
+        state.invitationCode = fields.invitationCode;
+      }
+      state.showHint = fields.showHint;
+      state.blockedRegion = fields.blockedRegion;
+    } catch (error) {
+      report(error, 'auth.registrationFields');
+    }
+  }
+
+  function setUsername(typed: string): Promise<void> {
+    state.username = typed;
+    return shapeFields();
+  }
+
+  function setInvitationCode(typed: string): Promise<void> {
+    state.invitationCode = typed;
+    return shapeFields();
+  }
+
+  function setContact(typed: string): Promise<void> {
+    state.contact = typed;
+    return shapeFields();
+  }
+
+  function showInvitation(): Promise<void> {
+    state.invitationShown = true;
+    return shapeFields();
+  }
+
+  async function sendCode(): Promise<void> {
+    if (state.blockedRegion || state.sending) {
+      return;
+    }
+    state.sending = true;
+    try {
+      const answer = await core.call<{ sent: boolean; deliveryToast?: boolean } & NoticeAnswer>(
+        'auth.register',
+        {
+          username: state.username,
+          invitationCode: state.invitationShown ? state.invitationCode : '',
+          contact: state.contact,
+        },
+        { signal },
+      );
+      if (!answer.sent) {
+        await tell(answer);
+        return;
+      }
+      state.step = 'code';
+      if (answer.deliveryToast) {
+        await showToast(translate('login.notice.delivery'));
+      }
+    } catch (error) {
+      report(error, 'auth.register');
+    } finally {
+      state.sending = false;
+    }
+  }
+
+  async function resendCode(): Promise<void> {
+    if (state.sending) {
+      return;
+    }
+    state.sending = true;
+    try {
+      await tell(await core.call<{ sent: boolean } & NoticeAnswer>('auth.resendRegistration', {}, { signal }));
+    } catch (error) {
+      report(error, 'auth.resendRegistration');
+    } finally {
+      state.sending = false;
+    }
+  }
+
+  async function register(): Promise<void> {
+    if (state.registering) {
+      return;
+    }
+    state.registering = true;
+    let loading = false;
+    // Only this confirmation's session start: another screen's must not sign the push service in here.
+    const sessionStart = listenForSessionStart();
+    try {
+      const answer = await core.call<{ registered: boolean; next?: string } & NoticeAnswer>(
+        'auth.confirmRegistration',
+        { code: state.code },
+        { signal },
+      );
+      if (answer.registered && answer.next) {
+        await sessionStart.settled();
+        loading = true;
+        loadPage(answer.next);
+        return;
+      }
+      await tell(answer);
+    } catch (error) {
+      report(error, 'auth.confirmRegistration');
+    } finally {
+      sessionStart.stop();
+      if (!loading) {
+        state.registering = false;
+        state.progress = null;
+      }
+    }
+  }
+
+  function setCode(typed: string): void {
+    state.code = codeFieldText(typed);
+  }
+
+  function backToFields(): void {
+    state.step = 'fields';
+  }
+
+  return {
+    state,
+    countdown,
+    open,
+    leave,
+    setUsername,
+    setInvitationCode,
+    setContact,
+    showInvitation,
+    sendCode,
+    resendCode,
+    register,
+    setCode,
+    backToFields,
+  };
+}

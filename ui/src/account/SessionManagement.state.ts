@@ -1,0 +1,136 @@
+// The sessions screen's state and actions over the core's sessions.* methods: the list split into
+// the current session and the others, fetched again every 3 seconds while the screen is shown.
+// A failed call leaves the list as it was; the last answer to arrive wins.
+import { reactive } from 'vue';
+import { debugLog } from '@/app/debugLog';
+import { replace } from '@/app/navigation';
+import { core, isNoResult } from '@/core';
+
+export type SessionId = string | number;
+
+export interface SessionRecord {
+  session_id: SessionId;
+  name: string;
+  ip: string;
+  is_online: boolean;
+  /** Unix seconds. */
+  last_online: number | null;
+  current_session: boolean;
+}
+
+export interface SessionSplit {
+  current: SessionRecord | null;
+  others: SessionRecord[];
+}
+
+export interface SessionsState extends SessionSplit {
+  loaded: boolean;
+  /** The full date-time labels of the others' last_online, by session id. */
+  lastOnlineLabels: Record<string, string>;
+}
+
+export const pollMilliseconds = 3000;
+
+function report(error: unknown, label: string): void {
+  if (!isNoResult(error)) {
+    debugLog(error instanceof Error ? error.message : error, label);
+  }
+}
+
+export function createSessions(signal: AbortSignal) {
+  const state = reactive<SessionsState>({ current: null, others: [], loaded: false, lastOnlineLabels: {} });
+  let timer: ReturnType<typeof setInterval> | undefined;
+
+  async function labelLastOnline(others: SessionRecord[]): Promise<void> {
+    const dated = others.filter((session) => !session.is_online && session.last_online !== null);
+    if (dated.length === 0) {
+      return;
+    }
+    try {
+      const { labels } = await core.call<{ labels: string[] }>(
+        'dates.format',
+        { items: dated.map((session) => ({ kind: 'fullDateTime', value: session.last_online })) },
+        { signal },
+      );
+      dated.forEach((session, index) => {
+        state.lastOnlineLabels[String(session.session_id)] = labels[index] ?? '';
+      });
+    } catch (error) {
+      report(error, 'dates.format');
+    }
+  }
+
+  function show(split: SessionSplit): void {
+    state.current = split.current ?? null;
+    state.others = split.others ?? [];
+    state.loaded = true;
+    void labelLastOnline(state.others);
+  }
+
+  /** The stored list first (fetched when there is none), or always fetched with `fetch`. */
+  async function load(fetch: boolean): Promise<void> {
+    try {
+      show(await core.call<SessionSplit>('sessions.list', { fetch }, { signal }));
+    } catch (error) {
+      report(error, 'sessions.list');
+    }
+  }
+
+  function startPolling(): void {
+    stopPolling();
+    timer = setInterval(() => void load(true), pollMilliseconds);
+  }
+
+  function stopPolling(): void {
+    if (timer !== undefined) {
+      clearInterval(timer);
+      timer = undefined;
+    }
+  }
+
+  async function rename(session: SessionRecord, name: string): Promise<void> {
+    try {
+      const answer = await core.call<SessionSplit & { name: string }>(
+        'sessions.rename',
+        { sessionId: session.session_id, name },
+        { signal },
+      );
+      show(answer);
+      const renamed = [state.current, ...state.others].find((shown) => shown?.session_id === session.session_id);
+      if (renamed) {
+        renamed.name = answer.name;
+      }
+    } catch (error) {
+      report(error, 'sessions.rename');
+    }
+  }
+
+  async function close(session: SessionRecord): Promise<void> {
+    try {
+      const { closedCurrent } = await core.call<{ closedCurrent: boolean }>(
+        'sessions.close',
+        { sessionId: session.session_id },
+        { signal },
+      );
+      if (closedCurrent || session.current_session) {
+        stopPolling();
+        replace('/out');
+        return;
+      }
+      state.others = state.others.filter((other) => other.session_id !== session.session_id);
+    } catch (error) {
+      report(error, 'sessions.close');
+    }
+  }
+
+  async function closeOthers(): Promise<void> {
+    try {
+      await core.call('sessions.closeOthers', {}, { signal });
+      state.others = [];
+    } catch (error) {
+      report(error, 'sessions.closeOthers');
+    }
+  }
+
+  return { state, load, startPolling, stopPolling, rename, close, closeOthers };
+}
