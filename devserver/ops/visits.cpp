@@ -1,4 +1,5 @@
-// Service "account", visit tracking: the client reports which chat, blog, post or call a user opened.
+// Service "account", visit tracking: the client reports which chat, blog, post or call a user
+// opened.
 #include <array>
 #include <string_view>
 

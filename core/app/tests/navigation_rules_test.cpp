@@ -104,4 +104,3 @@ TEST(Splash, Decision) {
 
 }  // namespace
 }  // namespace corvexa::app
-

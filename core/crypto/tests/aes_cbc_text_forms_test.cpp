@@ -65,7 +65,8 @@ TEST(RawKeyForm, IsHexVectorThenBase64AndRoundTrips) {
     EXPECT_NE(first, second);  // a fresh vector every time
     ASSERT_GE(first.size(), kVectorHexSize + 24);
     // The Base64 part may itself start with characters that are hex digits.
-    EXPECT_EQ(first.substr(0, kVectorHexSize).find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(first.substr(0, kVectorHexSize).find_first_not_of("0123456789abcdef"),
+              std::string::npos);
     const auto vector = from_hex(first.substr(0, kVectorHexSize));
     const auto ciphertext = base64_decode(first.substr(kVectorHexSize));
     ASSERT_TRUE(vector && ciphertext);
@@ -126,7 +127,8 @@ TEST(PassphraseForm, WritesARandomPrefixAndAFreshSaltEveryTime) {
     const std::string second = encrypt_passphrase_form(kPassphrase, text);
     EXPECT_NE(first.substr(0, kVectorHexSize), second.substr(0, kVectorHexSize));
     // The Base64 part may itself start with characters that are hex digits.
-    EXPECT_EQ(first.substr(0, kVectorHexSize).find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(first.substr(0, kVectorHexSize).find_first_not_of("0123456789abcdef"),
+              std::string::npos);
 
     const auto salted = base64_decode(first.substr(kVectorHexSize));
     const auto other = base64_decode(second.substr(kVectorHexSize));
