@@ -247,9 +247,11 @@ Handler clear_store(CoreContext& context) {
 
 Handler forget_device(CoreContext& context) {
     return [&context](json, CancellationScope) -> Task<Result<json>> {
-        const std::filesystem::path data_dir = context.data_dir;
-        co_await context.store.run(
-            [data_dir](store::SyncStore&) { store::forget_device_uuid(data_dir); });
+        // A named work item: g++ 12 destroys a lambda temporary inside co_await twice.
+        const auto forget = [data_dir = context.data_dir](store::SyncStore&) {
+            store::forget_device_uuid(data_dir);
+        };
+        co_await context.store.run(forget);
         co_return json::object();
     };
 }

@@ -147,3 +147,24 @@ TEST(NavigationMethods, RootStateStoresAutoThemeWhenNoneIsStored) {
 
 }  // namespace
 }  // namespace corvexa::app
+
+namespace corvexa::app {
+namespace {
+
+TEST(NavigationMethods, TheSessionEndStepsLeaveAWorkingEmptyStore) {
+    corvexa::testing::TempDir dir;
+    seed(dir, {{store::Record::Account, account::kUsername, "alice"}});
+    CoreRuntime runtime(offline(dir));
+    testing::Connection ui(runtime);
+    for (const char* step :
+         {"session.removeEveryKey", "session.clearStore", "session.forgetDevice"}) {
+        EXPECT_TRUE(ui.call(step).contains("result")) << step;
+    }
+    const nlohmann::json state = ui.call("app.rootState")["result"];
+    EXPECT_TRUE(state["username"].is_null());
+    EXPECT_EQ(state["defaultsApplied"], false);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "device_uuid"));
+}
+
+}  // namespace
+}  // namespace corvexa::app
