@@ -13,7 +13,6 @@ namespace {
 constexpr std::array kPendingMethods{
     std::string_view{"calls.startIncomingPoll"},  // poll for incoming calls
     std::string_view{"calls.stopIncomingPoll"},
-    std::string_view{"video.setCurrentPage"},  // the page the video state belongs to
 };
 
 }  // namespace
