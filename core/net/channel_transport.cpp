@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/build_settings.h"
+#include "net/plain_or_tls_stream.h"
 #include "net/url.h"
 
 namespace corvexa::net {
@@ -31,70 +32,7 @@ namespace {
 
 constexpr std::size_t kMaxFrameBytes = 16ULL * 1024 * 1024;
 
-// Plain TCP or TLS over TCP behind one type, so the WebSocket templates are compiled once for
-// both kinds of address.
-class ChannelStream {
-  public:
-    using executor_type = beast::tcp_stream::executor_type;
-
-    ChannelStream(const executor_type& executor, ssl::context* tls_context) {
-        if (tls_context != nullptr) {
-            tls_.emplace(executor, *tls_context);
-        } else {
-            plain_.emplace(executor);
-        }
-    }
-
-    executor_type get_executor() noexcept { return lowest().get_executor(); }
-    [[nodiscard]] bool is_tls() const { return tls_.has_value(); }
-    beast::tcp_stream& lowest() { return tls_ ? beast::get_lowest_layer(*tls_) : *plain_; }
-    beast::tcp_stream& plain() { return *plain_; }
-    beast::ssl_stream<beast::tcp_stream>& tls() { return *tls_; }
-
-    template <class MutableBuffers, class Handler>
-    void async_read_some(const MutableBuffers& buffers, Handler&& handler) {
-        if (tls_) {
-            tls_->async_read_some(buffers, std::forward<Handler>(handler));
-        } else {
-            plain_->async_read_some(buffers, std::forward<Handler>(handler));
-        }
-    }
-
-    template <class ConstBuffers, class Handler>
-    void async_write_some(const ConstBuffers& buffers, Handler&& handler) {
-        if (tls_) {
-            tls_->async_write_some(buffers, std::forward<Handler>(handler));
-        } else {
-            plain_->async_write_some(buffers, std::forward<Handler>(handler));
-        }
-    }
-
-  private:
-    std::optional<beast::tcp_stream> plain_;
-    std::optional<beast::ssl_stream<beast::tcp_stream>> tls_;
-};
-
-// What the WebSocket stream needs of its next layer to end a connection (found by ADL).
-void beast_close_socket(ChannelStream& stream) {
-    stream.lowest().close();
-}
-
-void teardown(beast::role_type role, ChannelStream& stream, error_code& error) {
-    if (stream.is_tls()) {
-        teardown(role, stream.tls(), error);
-    } else {
-        teardown(role, stream.plain(), error);
-    }
-}
-
-template <class TeardownHandler>
-void async_teardown(beast::role_type role, ChannelStream& stream, TeardownHandler&& handler) {
-    if (stream.is_tls()) {
-        async_teardown(role, stream.tls(), std::forward<TeardownHandler>(handler));
-    } else {
-        async_teardown(role, stream.plain(), std::forward<TeardownHandler>(handler));
-    }
-}
+using ChannelStream = PlainOrTlsStream;
 
 // "ws://" and "wss://" read as "http://" and "https://".
 std::optional<Url> parse_channel_url(std::string_view address) {

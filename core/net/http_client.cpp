@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/build_settings.h"
+#include "net/plain_or_tls_stream.h"
 #include "net/url.h"
 
 namespace corvexa::net {
@@ -38,47 +39,11 @@ namespace {
 constexpr std::uint32_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::uint64_t kMaxBodyBytes = 512ULL * 1024 * 1024;
 
-// Plain TCP or TLS over TCP behind one type, so Beast's HTTP reading and writing are compiled
-// once for both kinds of address.
-class ClientStream {
-  public:
-    using executor_type = beast::tcp_stream::executor_type;
-
-    explicit ClientStream(const executor_type& executor) : plain_(std::in_place, executor) {}
-    ClientStream(const executor_type& executor, ssl::context& tls_context)
-        : tls_(std::in_place, executor, tls_context) {}
-
-    executor_type get_executor() noexcept { return lowest().get_executor(); }
-    beast::tcp_stream& lowest() { return tls_ ? beast::get_lowest_layer(*tls_) : *plain_; }
-    beast::ssl_stream<beast::tcp_stream>& tls() { return *tls_; }
-
-    template <class MutableBuffers, class Handler>
-    void async_read_some(const MutableBuffers& buffers, Handler&& handler) {
-        if (tls_) {
-            tls_->async_read_some(buffers, std::forward<Handler>(handler));
-        } else {
-            plain_->async_read_some(buffers, std::forward<Handler>(handler));
-        }
-    }
-
-    template <class ConstBuffers, class Handler>
-    void async_write_some(const ConstBuffers& buffers, Handler&& handler) {
-        if (tls_) {
-            tls_->async_write_some(buffers, std::forward<Handler>(handler));
-        } else {
-            plain_->async_write_some(buffers, std::forward<Handler>(handler));
-        }
-    }
-
-  private:
-    std::optional<beast::tcp_stream> plain_;
-    std::optional<beast::ssl_stream<beast::tcp_stream>> tls_;
-};
+using ClientStream = PlainOrTlsStream;
 
 struct Connection {
     Connection(const ClientStream::executor_type& executor, ssl::context* tls_context)
-        : stream(tls_context != nullptr ? ClientStream(executor, *tls_context)
-                                        : ClientStream(executor)) {}
+        : stream(executor, tls_context) {}
 
     ClientStream stream;
     beast::flat_buffer buffer;
