@@ -1,7 +1,8 @@
 /// <reference types="vitest/config" />
+import { execFileSync } from 'node:child_process';
 import { fileURLToPath, URL } from 'node:url';
 import vue from '@vitejs/plugin-vue';
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
 
 // The desktop host embeds Qt 6.4 WebEngine, which is Chromium 102: nothing newer may reach the bundle.
 const browserTarget = ['es2022', 'chrome102'];
@@ -11,9 +12,21 @@ const browserTarget = ['es2022', 'chrome102'];
 // called, so the ones the UI never uses can be dropped.
 const ionicComponentModule = /[\\/]node_modules[\\/]@ionic[\\/]core[\\/]components[\\/]/;
 
+// The typed wrappers of src/core/ are written from the core's contract files (the npm scripts do
+// it too); writing them here keeps `vite` and `vitest` run directly from seeing stale ones.
+function bridgeContract(): Plugin {
+  const run = (): void => {
+    execFileSync('python3', ['../tools/contract/generate_contract.py', '--ts', 'src/core/generated'], {
+      cwd: fileURLToPath(new URL('.', import.meta.url)),
+      stdio: 'inherit',
+    });
+  };
+  return { name: 'bridge-contract', buildStart: run };
+}
+
 export default defineConfig({
   base: '/',
-  plugins: [vue()],
+  plugins: [bridgeContract(), vue()],
   resolve: {
     alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
   },

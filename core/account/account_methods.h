@@ -1,43 +1,12 @@
-// Bridge methods of sign-in, registration, QR sign-in, sessions and the account refresh. The UI
-// never holds a token, a verify_id or a device id: the core keeps each screen's state and answers
-// what to show.
-//
-// Sign-in screen (/login):
-//   auth.openLogin {} -> {signedIn}       true: a token is stored (go to /timeline); otherwise the
-//                                         screen's device id and session name are made and the
-//                                         resend countdown starts
-//   auth.closeLogin {}                    the countdown and the qr-login channel stop
-//   auth.qrText {} -> {text}              the login QR text to show (null until the channel
-//                                         gave a client_id); later ones come as updates
-//   auth.setSafeLogin {}                  the logo's double click: safe sign-in for this screen
-//   auth.checkContact {text} -> {blockedRegion}   a region code when SMS cannot reach the number
-//   auth.sendCode {text} -> {sent, kind?, deliveryToast?, notice?}
-//   auth.resendCode {} -> as auth.sendCode, with the text of the last code request
-//   auth.confirmCode {code} -> {signedIn, next?, notice?}     next: the page to load in full
-// Registration screen (/register):
-//   auth.registrationFields {username, invitationCode, contact, invitationShown}
-//       -> {username, invitationCode, showHint, blockedRegion}    the fields as they must read
-//   auth.openRegister {} / auth.closeRegister {}
-//   auth.register {username, invitationCode, contact} -> {sent, deliveryToast?, notice?}
-//   auth.resendRegistration {} -> {sent, notice?}
-//   auth.confirmRegistration {code} -> {registered, next?, notice?}
-// QR sign-in from a signed-in device (/scan-qr):
-//   auth.scanText {text} -> {action: "digitalId" | "signIn" | "ignored", sent?}
-// Sessions (/account/session-management):
-//   sessions.list {fetch} -> {current, others}      the stored list unless fetch is true
-//   sessions.rename {sessionId, name} -> {name, current, others}
-//   sessions.close {sessionId} -> {closedCurrent}
-//   sessions.closeOthers {}
-// Account:
-//   account.refresh {}
-//
-// Updates: {"type": "auth.countdown", "screen": "login"|"register", "seconds", "label",
-// "resendEnabled"}, {"type": "auth.progress", "step", "steps"} while a session starts,
-// {"type": "push.signIn", "username"} for the UI's push service, and from the qr-login channel
-// {"type": "auth.qrText", "text"} and {"type": "auth.qrSignedIn"} (qr_login_screen.h).
-// A notice is {"notice": name, "text"?} (notices.h).
+// Bridge methods of sign-in, registration, QR sign-in, sessions, the account refresh and display,
+// and the end of a session. account.contract.json declares each one (params, result, updates).
+// The UI never holds a token, a verify_id or a device id: the core keeps each screen's state and
+// answers what to show. A screen that opens (auth.openLogin, auth.openRegister) is left when its
+// closing method is called or when the opening call is cancelled (the page's bridge session
+// ended).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,13 +25,18 @@ struct AccountServices {
     // the week), as the UI reported them when it started.
     std::function<std::string()> user_agent;
     std::function<std::vector<std::string>()> preferred_languages;
+    // The per-user data folder, where the device id lives.
+    std::filesystem::path data_dir;
 };
 
 void add_account_methods(bridge::MethodRegistry& registry, AccountServices services);
 
-// Its two halves: the screens before sign-in (auth.* but scanText), and the signed-in client's
-// methods (auth.scanText, sessions.*, account.refresh).
+// Its parts: the screens before sign-in (auth.* but scanText), the signed-in client's methods
+// (auth.scanText, sessions.*, account.refresh), and the session's end (session.*,
+// onboarding.finish, account.display).
 void add_sign_in_methods(bridge::MethodRegistry& registry, AccountServices services);
 void add_signed_in_methods(bridge::MethodRegistry& registry, net::ApiContext& api);
+void add_session_methods(bridge::MethodRegistry& registry, net::ApiContext& api,
+                         std::filesystem::path data_dir);
 
 }  // namespace corvexa::account

@@ -9,12 +9,14 @@
 #include "account/code_step.h"
 #include "account/contact.h"
 #include "account/countdown_ticker.h"
-#include "account/method_params.h"
 #include "account/notices.h"
 #include "account/qr_login_screen.h"
 #include "account/registration_fields.h"
 #include "account/session_start_hooks.h"
 #include "account/sign_in.h"
+#include "base/failure.h"
+#include "bridge/typed_method.h"
+#include "contract/account.h"
 #include "store/device_id.h"
 #include "store/keys/account.h"
 
@@ -23,6 +25,7 @@ namespace {
 
 using nlohmann::json;
 namespace account_keys = store::keys::account;
+namespace api = contract::account;
 
 // What the sign-in screen keeps between its calls.
 struct LoginScreen {
@@ -51,7 +54,7 @@ struct State {
           channels{.api = services.api, .connector = connector},
           qr(services.api, channels) {
         hooks.progress = [this](int step, int steps) {
-            publish({{"type", "auth.progress"}, {"step", step}, {"steps", steps}});
+            publish(api::AuthProgressUpdate{.step = step, .steps = steps});
         };
     }
 
@@ -63,11 +66,10 @@ struct State {
 
     CountdownTicker::Publish countdown_publisher(std::string screen) {
         return [this, screen = std::move(screen)](const ResendCountdown& countdown) {
-            publish({{"type", "auth.countdown"},
-                     {"screen", screen},
-                     {"seconds", countdown.seconds_left()},
-                     {"label", countdown.label_suffix()},
-                     {"resendEnabled", countdown.resend_enabled()}});
+            publish(api::AuthCountdownUpdate{.screen = screen,
+                                             .seconds = countdown.seconds_left(),
+                                             .label = countdown.label_suffix(),
+                                             .resend_enabled = countdown.resend_enabled()});
         };
     }
 
@@ -89,9 +91,14 @@ struct State {
 
 using SharedState = std::shared_ptr<State>;
 
-json with_notice(json answer, const std::optional<ShownNotice>& notice) {
+// The answer with the notice to show, if any (notices.h names them).
+template <class Answer>
+Answer with_notice(Answer answer, const std::optional<ShownNotice>& notice) {
     if (notice) {
-        answer.update(notice_json(*notice));
+        answer.notice = std::string(notice_name(notice->notice));
+        if (notice->notice == Notice::ServerText) {
+            answer.text = notice->text;
+        }
     }
     return answer;
 }
@@ -125,11 +132,11 @@ CancelRegistration left_with(const CancellationScope& opener, const SharedState&
     });
 }
 
-Task<Result<json>> open_login(SharedState state, CancellationScope opener) {
+Task<Result<api::AuthOpenLogin::Result>> open_login(SharedState state, CancellationScope opener) {
     const json access =
         co_await state->services.api.store.get(store::Record::Account, account_keys::kAccessToken);
     if (access.is_string() && !access.get<std::string>().empty()) {
-        co_return json{{"signedIn", true}};
+        co_return api::AuthOpenLogin::Result{.signed_in = true};
     }
     state->login_opener = CancelRegistration();  // a screen opened before no longer counts
     leave_login(*state);
@@ -145,41 +152,36 @@ Task<Result<json>> open_login(SharedState state, CancellationScope opener) {
     if (waiting.is_error()) {
         log_failure(waiting.error(), "The qr-login channel did not open");
     }
-    co_return json{{"signedIn", false}};
+    co_return api::AuthOpenLogin::Result{.signed_in = false};
 }
 
-Task<Result<json>> close_login(SharedState state) {
+Task<Result<Done>> close_login(SharedState state) {
     leave_login(*state);
-    co_return json::object();
+    co_return Done{};
 }
 
-Task<Result<json>> set_safe_login(SharedState state) {
+Task<Result<Done>> set_safe_login(SharedState state) {
     if (!state->login) {
         state->login = co_await open_login_screen(state);
     }
     state->login->safe_login = true;
-    co_return json::object();
+    co_return Done{};
 }
 
-Task<Result<json>> qr_text(SharedState state) {
-    const auto text = state->qr.qr_text();
-    co_return json{{"text", text ? json(*text) : json(nullptr)}};
+Task<Result<api::AuthQrText::Result>> qr_text(SharedState state) {
+    co_return api::AuthQrText::Result{.text = state->qr.qr_text()};
 }
 
-Task<Result<json>> check_contact(json params) {
-    const auto text = text_param(params, "text");
-    if (!text) {
-        co_return invalid_param("text");
-    }
-    const auto region = sms_blocked_region(*text);
-    co_return json{{"blockedRegion", region ? json(*region) : json(nullptr)}};
+Task<Result<api::AuthCheckContact::Result>> check_contact(api::AuthCheckContact::Params params) {
+    co_return api::AuthCheckContact::Result{.blocked_region = sms_blocked_region(params.text)};
 }
 
 // "Send code" and "Resend code": one code request for `text`.
-Task<Result<json>> request_code(SharedState state, std::string text, CancellationScope scope) {
+Task<Result<api::CodeRequestAnswer>> request_code(SharedState state, std::string text,
+                                                  CancellationScope scope) {
     const ContactKind kind = classify_contact(text);
     if (kind == ContactKind::Invalid) {
-        co_return with_notice(json{{"sent", false}},
+        co_return with_notice(api::CodeRequestAnswer{.sent = false},
                               ShownNotice{.notice = Notice::EnterEmailOrPhone, .text = {}});
     }
     if (!state->login) {
@@ -195,47 +197,44 @@ Task<Result<json>> request_code(SharedState state, std::string text, Cancellatio
     state->login_countdown.restart(loop);
     if (verify_id.is_error()) {
         log_failure(verify_id.error(), "Code request failed");
-        co_return with_notice(json{{"sent", false}}, code_request_notice(kind, verify_id.error()));
+        co_return with_notice(api::CodeRequestAnswer{.sent = false},
+                              code_request_notice(kind, verify_id.error()));
     }
     state->login->sent_text = std::move(text);
     state->login->verify_id = std::move(verify_id.value());
-    co_return json{{"sent", true},
-                   {"kind", contact_kind_name(kind)},
-                   {"deliveryToast", kind == ContactKind::Email}};
+    co_return api::CodeRequestAnswer{.sent = true,
+                                     .kind = std::string(contact_kind_name(kind)),
+                                     .delivery_toast = kind == ContactKind::Email};
 }
 
-Task<Result<json>> send_code(SharedState state, json params, CancellationScope scope) {
-    auto text = text_param(params, "text");
-    if (!text) {
-        co_return invalid_param("text");
-    }
-    co_return co_await request_code(std::move(state), std::move(*text), std::move(scope));
+Task<Result<api::CodeRequestAnswer>> send_code(SharedState state, api::AuthSendCode::Params params,
+                                               CancellationScope scope) {
+    co_return co_await request_code(std::move(state), std::move(params.text), std::move(scope));
 }
 
-Task<Result<json>> resend_code(SharedState state, CancellationScope scope) {
+Task<Result<api::CodeRequestAnswer>> resend_code(SharedState state, CancellationScope scope) {
     if (!state->login || state->login->sent_text.empty()) {
-        co_return json{{"sent", false}};
+        co_return api::CodeRequestAnswer{.sent = false};
     }
     std::string text = state->login->sent_text;
     co_return co_await request_code(std::move(state), std::move(text), std::move(scope));
 }
 
-Task<Result<json>> confirm_code(SharedState state, json params, CancellationScope scope) {
-    const auto code = text_param(params, "code");
-    if (!code) {
-        co_return invalid_param("code");
-    }
+Task<Result<api::AuthConfirmCode::Result>> confirm_code(SharedState state,
+                                                        api::AuthConfirmCode::Params params,
+                                                        CancellationScope scope) {
+    using Answer = api::AuthConfirmCode::Result;
     if (!state->login || state->login->verify_id.empty()) {
-        co_return json{{"signedIn", false}};
+        co_return Answer{.signed_in = false};
     }
     const LoginScreen screen = *state->login;
     const ContactKind kind = confirmation_kind(screen.sent_text);
     if (kind == ContactKind::Invalid) {
-        co_return json{{"signedIn", false}};
+        co_return Answer{.signed_in = false};
     }
     SignInConfirmation confirmation{.kind = kind,
                                     .verify_id = screen.verify_id,
-                                    .code = *code,
+                                    .code = std::move(params.code),
                                     .session_name = screen.session_name,
                                     .device_id = screen.device_id,
                                     .is_safe_login = screen.safe_login};
@@ -246,54 +245,55 @@ Task<Result<json>> confirm_code(SharedState state, json params, CancellationScop
     }
     if (tokens.is_error()) {
         log_failure(tokens.error(), "Code confirmation failed");
-        co_return with_notice(json{{"signedIn", false}}, sign_in_confirm_notice(tokens.error()));
+        co_return with_notice(Answer{.signed_in = false}, sign_in_confirm_notice(tokens.error()));
     }
     Result<std::string> next = co_await start_signed_in_session(
         state->services.api, state->hooks, std::move(tokens.value()), screen.safe_login, scope);
     if (!next.has_value()) {
         if (next.is_error()) {
             log_failure(next.error(), "Starting the session failed");
-            co_return with_notice(json{{"signedIn", false}}, sign_in_confirm_notice(next.error()));
+            co_return with_notice(Answer{.signed_in = false}, sign_in_confirm_notice(next.error()));
         }
         co_return NoResult{};
     }
     state->login_countdown.stop();
     state->qr.stop();
-    co_return json{{"signedIn", true}, {"next", next.value()}};
+    co_return Answer{.signed_in = true, .next = std::move(next.value())};
 }
 
-Task<Result<json>> registration_fields(json params) {
-    const std::string username = username_field_text(optional_text(params, "username"));
-    const bool invitation_shown =
-        params.is_object() && params.value("invitationShown", json(false)) == json(true);
-    const auto region = sms_blocked_region(optional_text(params, "contact"));
-    co_return json{
-        {"username", username},
-        {"invitationCode", invitation_code_text(optional_text(params, "invitationCode"))},
-        {"showHint", shows_invitation_hint(username, invitation_shown)},
-        {"blockedRegion", region ? json(*region) : json(nullptr)}};
+Task<Result<api::AuthRegistrationFields::Result>> registration_fields(
+    api::AuthRegistrationFields::Params params) {
+    std::string username = username_field_text(params.username.value_or(""));
+    const bool show_hint = shows_invitation_hint(username, params.invitation_shown.value_or(false));
+    co_return api::AuthRegistrationFields::Result{
+        .username = std::move(username),
+        .invitation_code = invitation_code_text(params.invitation_code.value_or("")),
+        .show_hint = show_hint,
+        .blocked_region = sms_blocked_region(params.contact.value_or(""))};
 }
 
-Task<Result<json>> open_register(SharedState state, CancellationScope opener) {
+Task<Result<Done>> open_register(SharedState state, CancellationScope opener) {
     state->register_opener = CancelRegistration();
     leave_register(*state);
     state->registration = RegisterScreen{};
     state->register_opener = left_with(opener, state, leave_register);
-    co_return json::object();
+    co_return Done{};
 }
 
-Task<Result<json>> close_register(SharedState state) {
+Task<Result<Done>> close_register(SharedState state) {
     leave_register(*state);
-    co_return json::object();
+    co_return Done{};
 }
 
-Task<Result<json>> register_account(SharedState state, json params, CancellationScope scope) {
-    const RegistrationCheck check =
-        check_registration(username_field_text(optional_text(params, "username")),
-                           invitation_code_text(optional_text(params, "invitationCode")),
-                           optional_text(params, "contact"));
+Task<Result<api::AuthRegister::Result>> register_account(SharedState state,
+                                                         api::AuthRegister::Params params,
+                                                         CancellationScope scope) {
+    using Answer = api::AuthRegister::Result;
+    const RegistrationCheck check = check_registration(
+        username_field_text(params.username.value_or("")),
+        invitation_code_text(params.invitation_code.value_or("")), params.contact.value_or(""));
     if (!check.request) {
-        co_return with_notice(json{{"sent", false}}, registration_problem_notice(*check.problem));
+        co_return with_notice(Answer{.sent = false}, registration_problem_notice(*check.problem));
     }
     Result<std::string> verify_id =
         co_await request_registration_code(state->services.api, *check.request, scope);
@@ -302,18 +302,20 @@ Task<Result<json>> register_account(SharedState state, json params, Cancellation
     }
     if (verify_id.is_error()) {
         log_failure(verify_id.error(), "Registration code request failed");
-        co_return with_notice(json{{"sent", false}},
+        co_return with_notice(Answer{.sent = false},
                               registration_request_notice(verify_id.error()));
     }
     state->registration = RegisterScreen{.verify_id = std::move(verify_id.value())};
     const asio::any_io_executor loop = co_await asio::this_coro::executor;
     state->register_countdown.restart(loop);
-    co_return json{{"sent", true}, {"deliveryToast", true}};
+    co_return Answer{.sent = true, .delivery_toast = true};
 }
 
-Task<Result<json>> resend_registration(SharedState state, CancellationScope scope) {
+Task<Result<api::AuthResendRegistration::Result>> resend_registration(SharedState state,
+                                                                      CancellationScope scope) {
+    using Answer = api::AuthResendRegistration::Result;
     if (!state->registration || state->registration->verify_id.empty()) {
-        co_return json{{"sent", false}};
+        co_return Answer{.sent = false};
     }
     Result<std::string> verify_id = co_await resend_registration_code(
         state->services.api, state->registration->verify_id, scope);
@@ -324,27 +326,24 @@ Task<Result<json>> resend_registration(SharedState state, CancellationScope scop
     state->register_countdown.restart(loop);
     if (verify_id.is_error()) {
         log_failure(verify_id.error(), "Registration code resend failed");
-        co_return with_notice(json{{"sent", false}}, registration_resend_notice(verify_id.error()));
+        co_return with_notice(Answer{.sent = false}, registration_resend_notice(verify_id.error()));
     }
     state->registration->verify_id = std::move(verify_id.value());
-    co_return json{{"sent", true}};
+    co_return Answer{.sent = true};
 }
 
-Task<Result<json>> confirm_registration_code(SharedState state, json params,
-                                             CancellationScope scope) {
-    const auto code = text_param(params, "code");
-    if (!code) {
-        co_return invalid_param("code");
-    }
+Task<Result<api::AuthConfirmRegistration::Result>> confirm_registration_code(
+    SharedState state, api::AuthConfirmRegistration::Params params, CancellationScope scope) {
+    using Answer = api::AuthConfirmRegistration::Result;
     if (!state->registration || state->registration->verify_id.empty()) {
-        co_return json{{"registered", false}};
+        co_return Answer{.registered = false};
     }
     std::string verify_id = state->registration->verify_id;
     const std::string device_id =
         co_await store::load_device_id(state->services.api.store, state->services.user_agent());
     RegistrationConfirmation confirmation{
         .verify_id = std::move(verify_id),
-        .code = *code,
+        .code = std::move(params.code),
         .session_name = make_session_name(std::chrono::system_clock::now(), device_id),
         .device_id = device_id};
     Result<TokenSet> tokens =
@@ -354,7 +353,7 @@ Task<Result<json>> confirm_registration_code(SharedState state, json params,
     }
     if (tokens.is_error()) {
         log_failure(tokens.error(), "Registration confirmation failed");
-        co_return with_notice(json{{"registered", false}},
+        co_return with_notice(Answer{.registered = false},
                               registration_confirm_notice(tokens.error()));
     }
     Result<std::string> next = co_await start_registered_session(state->services.api, state->hooks,
@@ -362,56 +361,71 @@ Task<Result<json>> confirm_registration_code(SharedState state, json params,
     if (!next.has_value()) {
         if (next.is_error()) {
             log_failure(next.error(), "Starting the session failed");
-            co_return with_notice(json{{"registered", false}},
+            co_return with_notice(Answer{.registered = false},
                                   registration_confirm_notice(next.error()));
         }
         co_return NoResult{};
     }
     state->register_countdown.stop();
-    co_return json{{"registered", true}, {"next", next.value()}};
+    co_return Answer{.registered = true, .next = std::move(next.value())};
 }
 
 }  // namespace
 
 void add_sign_in_methods(bridge::MethodRegistry& registry, AccountServices services) {
+    using bridge::add_method;
     const auto state = std::make_shared<State>(std::move(services));
-    registry
-        .add("auth.openLogin",
-             [state](json, CancellationScope scope) { return open_login(state, std::move(scope)); })
-        .add("auth.closeLogin", [state](json, CancellationScope) { return close_login(state); })
-        .add("auth.setSafeLogin",
-             [state](json, CancellationScope) { return set_safe_login(state); })
-        .add("auth.qrText", [state](json, CancellationScope) { return qr_text(state); })
-        .add("auth.checkContact",
-             [](json params, CancellationScope) { return check_contact(std::move(params)); })
-        .add("auth.sendCode",
-             [state](json params, CancellationScope scope) {
-                 return send_code(state, std::move(params), std::move(scope));
-             })
-        .add(
-            "auth.resendCode",
-            [state](json, CancellationScope scope) { return resend_code(state, std::move(scope)); })
-        .add("auth.confirmCode",
-             [state](json params, CancellationScope scope) {
-                 return confirm_code(state, std::move(params), std::move(scope));
-             })
-        .add("auth.registrationFields",
-             [](json params, CancellationScope) { return registration_fields(std::move(params)); })
-        .add("auth.openRegister",
-             [state](json, CancellationScope scope) {
-                 return open_register(state, std::move(scope));
-             })
-        .add("auth.closeRegister",
-             [state](json, CancellationScope) { return close_register(state); })
-        .add("auth.register",
-             [state](json params, CancellationScope scope) {
-                 return register_account(state, std::move(params), std::move(scope));
-             })
-        .add("auth.resendRegistration",
-             [state](json, CancellationScope scope) {
-                 return resend_registration(state, std::move(scope));
-             })
-        .add("auth.confirmRegistration", [state](json params, CancellationScope scope) {
+    add_method<api::AuthOpenLogin>(registry,
+                                   [state](api::AuthOpenLogin::Params, CancellationScope scope) {
+                                       return open_login(state, std::move(scope));
+                                   });
+    add_method<api::AuthCloseLogin>(
+        registry,
+        [state](api::AuthCloseLogin::Params, CancellationScope) { return close_login(state); });
+    add_method<api::AuthSetSafeLogin>(registry,
+                                      [state](api::AuthSetSafeLogin::Params, CancellationScope) {
+                                          return set_safe_login(state);
+                                      });
+    add_method<api::AuthQrText>(
+        registry, [state](api::AuthQrText::Params, CancellationScope) { return qr_text(state); });
+    add_method<api::AuthCheckContact>(registry,
+                                      [](api::AuthCheckContact::Params params, CancellationScope) {
+                                          return check_contact(std::move(params));
+                                      });
+    add_method<api::AuthSendCode>(
+        registry, [state](api::AuthSendCode::Params params, CancellationScope scope) {
+            return send_code(state, std::move(params), std::move(scope));
+        });
+    add_method<api::AuthResendCode>(registry,
+                                    [state](api::AuthResendCode::Params, CancellationScope scope) {
+                                        return resend_code(state, std::move(scope));
+                                    });
+    add_method<api::AuthConfirmCode>(
+        registry, [state](api::AuthConfirmCode::Params params, CancellationScope scope) {
+            return confirm_code(state, std::move(params), std::move(scope));
+        });
+    add_method<api::AuthRegistrationFields>(
+        registry, [](api::AuthRegistrationFields::Params params, CancellationScope) {
+            return registration_fields(std::move(params));
+        });
+    add_method<api::AuthOpenRegister>(
+        registry, [state](api::AuthOpenRegister::Params, CancellationScope scope) {
+            return open_register(state, std::move(scope));
+        });
+    add_method<api::AuthCloseRegister>(registry,
+                                       [state](api::AuthCloseRegister::Params, CancellationScope) {
+                                           return close_register(state);
+                                       });
+    add_method<api::AuthRegister>(
+        registry, [state](api::AuthRegister::Params params, CancellationScope scope) {
+            return register_account(state, std::move(params), std::move(scope));
+        });
+    add_method<api::AuthResendRegistration>(
+        registry, [state](api::AuthResendRegistration::Params, CancellationScope scope) {
+            return resend_registration(state, std::move(scope));
+        });
+    add_method<api::AuthConfirmRegistration>(
+        registry, [state](api::AuthConfirmRegistration::Params params, CancellationScope scope) {
             return confirm_registration_code(state, std::move(params), std::move(scope));
         });
 }

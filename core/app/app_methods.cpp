@@ -1,39 +1,24 @@
 // app.*: what the UI learns from the core when it starts.
 #include "app/methods.h"
-#include "app/params.h"
 #include "base/build_settings.h"
+#include "bridge/typed_method.h"
+#include "contract/app.h"
 
 namespace corvexa::app {
-namespace {
 
-std::vector<std::string> text_list(const nlohmann::json& value) {
-    std::vector<std::string> texts;
-    if (value.is_array()) {
-        for (const auto& item : value) {
-            if (item.is_string()) {
-                texts.push_back(item.get<std::string>());
-            }
-        }
-    }
-    return texts;
-}
-
-}  // namespace
+namespace api = contract::app;
 
 void add_app_methods(bridge::MethodRegistry& registry, CoreContext& context) {
-    // app.start {languages: [text], userAgent: text} -> {version, productionBuild}
     // The web view's preferred languages and user agent feed the first-run defaults and the
     // device id.
-    registry.add(
-        "app.start",
-        [&context](nlohmann::json params, CancellationScope) -> Task<Result<nlohmann::json>> {
-            if (!params.is_object()) {
-                co_return invalid_param("languages");
-            }
-            context.ui.preferred_languages = text_list(params.value("languages", nlohmann::json()));
-            context.ui.user_agent = text_param(params, "userAgent").value_or("");
-            co_return nlohmann::json{{"version", settings::kClientVersion},
-                                     {"productionBuild", settings::kProductionBuild}};
+    bridge::add_method<api::AppStart>(
+        registry,
+        [&context](api::AppStart::Params params,
+                   CancellationScope) -> Task<Result<api::AppStart::Result>> {
+            context.ui.preferred_languages = params.languages.value_or(std::vector<std::string>{});
+            context.ui.user_agent = params.user_agent.value_or("");
+            co_return api::AppStart::Result{.version = std::string(settings::kClientVersion),
+                                            .production_build = settings::kProductionBuild};
         });
 }
 

@@ -21,7 +21,8 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
         registry, {.api = context.api,
                    .pool = context.pool,
                    .user_agent = [&context] { return context.ui.user_agent; },
-                   .preferred_languages = [&context] { return context.ui.preferred_languages; }});
+                   .preferred_languages = [&context] { return context.ui.preferred_languages; },
+                   .data_dir = context.data_dir});
     add_realtime_methods(registry, context);
     add_push_methods(registry, context);
     add_dates_methods(registry, context);

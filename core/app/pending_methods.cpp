@@ -1,30 +1,26 @@
 // Methods the start-up and the root screen already call whose areas are not part of the client yet.
 // Each answers the error "not available yet" until its area registers the real method (and removes
-// its name here).
-#include <array>
-#include <string_view>
-
+// it here).
 #include "app/methods.h"
+#include "bridge/typed_method.h"
+#include "contract/app.h"
 
 namespace corvexa::app {
 namespace {
 
-// name: what the caller expects once the area exists.
-constexpr std::array kPendingMethods{
-    std::string_view{"calls.startIncomingPoll"},  // poll for incoming calls
-    std::string_view{"calls.stopIncomingPoll"},
-};
+template <class Method>
+void add_pending(bridge::MethodRegistry& registry) {
+    bridge::add_method<Method>(
+        registry, [](typename Method::Params, CancellationScope) -> Task<Result<Done>> {
+            co_return Error{.status = 0, .message = "not available yet", .body = nullptr};
+        });
+}
 
 }  // namespace
 
 void add_pending_methods(bridge::MethodRegistry& registry) {
-    for (const std::string_view name : kPendingMethods) {
-        registry.add(std::string(name),
-                     [](nlohmann::json, CancellationScope) -> Task<Result<nlohmann::json>> {
-                         co_return Error{
-                             .status = 0, .message = "not available yet", .body = nullptr};
-                     });
-    }
+    add_pending<contract::app::CallsStartIncomingPoll>(registry);  // poll for incoming calls
+    add_pending<contract::app::CallsStopIncomingPoll>(registry);
 }
 
 }  // namespace corvexa::app

@@ -1,5 +1,8 @@
 #include "bridge/builtin_methods.h"
 
+#include "bridge/typed_method.h"
+#include "contract/bridge.h"
+
 namespace corvexa::bridge {
 namespace {
 
@@ -10,7 +13,7 @@ Task<Result<nlohmann::json>> ping(nlohmann::json params, CancellationScope /*sco
 }  // namespace
 
 void add_builtin_methods(MethodRegistry& registry) {
-    registry.add("bridge.ping", ping);
+    add_method<contract::bridge::BridgePing>(registry, ping);
 }
 
 }  // namespace corvexa::bridge

@@ -114,16 +114,6 @@ struct RewrapForNewKey {
 
 }  // namespace
 
-json status_json(const KeyBackupStatus& status) {
-    return {{"deviceKey", status.device_key},
-            {"publicKey", status.public_jwk ? json(*status.public_jwk) : json()},
-            {"fingerprint", status.fingerprint ? json(*status.fingerprint) : json()},
-            {"privateKey", status.private_key},
-            {"backupOnServer", status.backup_on_server},
-            {"lastUpdated", status.last_updated ? json(*status.last_updated) : json()},
-            {"lastUpdatedLabel", status.last_updated_label}};
-}
-
 Task<KeyBackupStatus> local_key_status(KeyServices& services, const KeyRecordMemo& memo) {
     store::Store& store = services.api.store;
     KeyBackupStatus status;

@@ -39,10 +39,6 @@ struct KeyBackupStatus {
     // "dd.MM.yyyy HH:mm:ss", empty when unknown.
     std::string last_updated_label;
 };
-
-// {deviceKey, publicKey, fingerprint, privateKey, backupOnServer, lastUpdated, lastUpdatedLabel}
-[[nodiscard]] nlohmann::json status_json(const KeyBackupStatus& status);
-
 // The screen's state from the store and the memo, without asking the server. Removes the backup
 // flag when no private key is held.
 Task<KeyBackupStatus> local_key_status(KeyServices& services, const KeyRecordMemo& memo);

@@ -2,12 +2,15 @@
 
 #include <memory>
 
+#include "base/failure.h"
+#include "bridge/typed_method.h"
+#include "contract/keys.h"
 #include "keys/key_backup.h"
 
 namespace corvexa::keys {
 namespace {
 
-using nlohmann::json;
+namespace api = contract::keys;
 
 struct KeyMethodsState {
     KeyServices services;
@@ -16,92 +19,100 @@ struct KeyMethodsState {
 
 using State = std::shared_ptr<KeyMethodsState>;
 
-Error invalid_param(std::string_view name) {
-    return Error{.status = 0, .message = "invalid params: " + std::string(name), .body = nullptr};
+api::KeyStatus shown(const KeyBackupStatus& status) {
+    return {.device_key = status.device_key,
+            .public_key = status.public_jwk,
+            .fingerprint = status.fingerprint,
+            .private_key = status.private_key,
+            .backup_on_server = status.backup_on_server,
+            .last_updated = status.last_updated,
+            .last_updated_label = status.last_updated_label};
 }
 
-Result<json> as_json(Result<KeyBackupStatus> status) {
-    if (status.has_value()) {
-        return status_json(status.value());
+Result<api::KeyStatus> shown(const Result<KeyBackupStatus>& status) {
+    if (!status.has_value()) {
+        return failure(status);
     }
-    if (status.is_no_result()) {
-        return NoResult{};
-    }
-    return status.error();
+    return shown(status.value());
 }
 
-Task<Result<json>> status_method(State state, CancellationScope scope) {
+Task<Result<api::KeyStatus>> status_method(State state, CancellationScope scope) {
     Result<KeyBackupStatus> status =
         co_await load_key_status(state->services, state->memo, std::move(scope));
-    co_return as_json(std::move(status));
+    co_return shown(status);
 }
 
-Task<Result<json>> download_method(State state) {
+Task<Result<api::KeysDownloadBackup::Result>> download_method(State state) {
     const Result<bool> saved = co_await download_backup(state->services);
     if (!saved.has_value()) {
-        co_return saved.is_error() ? Result<json>(saved.error()) : NoResult{};
+        co_return failure(saved);
     }
-    co_return json{{"saved", saved.value()}};
+    co_return api::KeysDownloadBackup::Result{.saved = saved.value()};
 }
 
-Task<Result<json>> restore_method(State state, json params) {
-    if (!params.is_object() || !params.contains("text") || !params["text"].is_string()) {
-        co_return invalid_param("text");
-    }
-    std::string text = params["text"].get<std::string>();
+Task<Result<api::KeyStatus>> restore_method(State state, api::KeysRestoreBackup::Params params) {
     Result<KeyBackupStatus> status =
-        co_await restore_backup(state->services, state->memo, std::move(text));
-    co_return as_json(std::move(status));
+        co_await restore_backup(state->services, state->memo, std::move(params.text));
+    co_return shown(status);
 }
 
-Task<Result<json>> set_backup_method(State state, json params, CancellationScope scope) {
-    if (!params.is_object() || !params.contains("enabled") || !params["enabled"].is_boolean()) {
-        co_return invalid_param("enabled");
-    }
-    const bool enabled = params["enabled"].get<bool>();
-    Result<BackupSwitched> switched =
-        co_await set_backup_on_server(state->services, state->memo, enabled, std::move(scope));
+Task<Result<api::KeysSetBackup::Result>> set_backup_method(State state,
+                                                           api::KeysSetBackup::Params params,
+                                                           CancellationScope scope) {
+    Result<BackupSwitched> switched = co_await set_backup_on_server(
+        state->services, state->memo, params.enabled, std::move(scope));
     if (!switched.has_value()) {
-        co_return switched.is_error() ? Result<json>(switched.error()) : NoResult{};
+        co_return failure(switched);
     }
-    json answer = status_json(switched.value().status);
-    answer["savedFile"] = switched.value().saved_file;
-    co_return answer;
+    const KeyBackupStatus& status = switched.value().status;
+    co_return api::KeysSetBackup::Result{.device_key = status.device_key,
+                                         .public_key = status.public_jwk,
+                                         .fingerprint = status.fingerprint,
+                                         .private_key = status.private_key,
+                                         .backup_on_server = status.backup_on_server,
+                                         .last_updated = status.last_updated,
+                                         .last_updated_label = status.last_updated_label,
+                                         .saved_file = switched.value().saved_file};
 }
 
-Task<Result<json>> reissue_method(State state, CancellationScope scope) {
+Task<Result<api::KeyStatus>> reissue_method(State state, CancellationScope scope) {
     const net::UpdatePublisher& publish = state->services.api.publish_update;
     ReissueProgress progress = [&publish](int step) {
         if (publish) {
-            publish(
-                json{{"type", "keys.reissueProgress"}, {"step", step}, {"steps", kReissueSteps}});
+            publish(api::KeysReissueProgressUpdate{.step = step, .steps = kReissueSteps});
         }
     };
     Result<KeyBackupStatus> status =
         co_await reissue_keys(state->services, state->memo, std::move(progress), std::move(scope));
-    co_return as_json(std::move(status));
+    co_return shown(status);
 }
 
 }  // namespace
 
 void add_key_methods(bridge::MethodRegistry& registry, KeyServices services) {
+    using bridge::add_method;
     const State state = std::make_shared<KeyMethodsState>(
         KeyMethodsState{.services = std::move(services), .memo = {}});
-    registry.add("keys.status", [state](json /*params*/, CancellationScope scope) {
-        return status_method(state, std::move(scope));
-    });
-    registry.add("keys.downloadBackup", [state](json /*params*/, CancellationScope /*scope*/) {
-        return download_method(state);
-    });
-    registry.add("keys.restoreBackup", [state](json params, CancellationScope /*scope*/) {
-        return restore_method(state, std::move(params));
-    });
-    registry.add("keys.setBackup", [state](json params, CancellationScope scope) {
-        return set_backup_method(state, std::move(params), std::move(scope));
-    });
-    registry.add("keys.reissue", [state](json /*params*/, CancellationScope scope) {
-        return reissue_method(state, std::move(scope));
-    });
+    add_method<api::KeysStatus>(registry,
+                                [state](api::KeysStatus::Params, CancellationScope scope) {
+                                    return status_method(state, std::move(scope));
+                                });
+    add_method<api::KeysDownloadBackup>(
+        registry, [state](api::KeysDownloadBackup::Params, CancellationScope) {
+            return download_method(state);
+        });
+    add_method<api::KeysRestoreBackup>(
+        registry, [state](api::KeysRestoreBackup::Params params, CancellationScope) {
+            return restore_method(state, std::move(params));
+        });
+    add_method<api::KeysSetBackup>(
+        registry, [state](api::KeysSetBackup::Params params, CancellationScope scope) {
+            return set_backup_method(state, params, std::move(scope));
+        });
+    add_method<api::KeysReissue>(registry,
+                                 [state](api::KeysReissue::Params, CancellationScope scope) {
+                                     return reissue_method(state, std::move(scope));
+                                 });
 }
 
 }  // namespace corvexa::keys

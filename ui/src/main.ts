@@ -17,14 +17,14 @@ import { installGuards } from './app/guards';
 import { i18n, translate } from './app/i18n';
 import { installPushService } from './app/pushService';
 import { createAppRouter } from './app/router';
-import { core } from './core';
+import { settings } from './core/app';
 
 async function start(): Promise<void> {
   // 1. The core opens the store (and its encryption) before it answers anything.
   const info = await startCore();
   debugState.productionBuild = info.productionBuild;
   // 2. The debug flag.
-  const { value: debugMode } = await core.call<{ value: unknown }>('settings.get', {
+  const { value: debugMode } = await settings.get({
     key: 'stored_settings_enableDebugMode',
   });
   debugState.debugMode = !!debugMode;

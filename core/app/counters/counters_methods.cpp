@@ -1,30 +1,24 @@
-// counters.*: the counters record, kept fresh by the root screen.
-//
-//   counters.get {} -> the record (counters_record.h)
-//   counters.reload {} -> the record after a load (as it was when the load gave nothing: no
-//       token, cancelled); the resume routine and the window's activation call it
-//   counters.recount {} -> {}: the service recomputes every counter ("Recalculate all counters")
-//   counters.openChannel {} -> {opened: true}: the root's `counters` channel, whose every frame
-//       that is not a control frame reloads the counters. It lives with the calling page (its
-//       bridge connection); while it is open, another call changes nothing. When the page goes,
-//       the record starts again from zero. NoResult without a token.
-//   counters.startPeriodicReload {} -> {}: a reload every 10000 ms until stopped or the page
-//       goes (the UI calls it while the window is visible and a user is signed in)
-//   counters.stopPeriodicReload {} -> {}
-// The update {"type": "counters", "counters": record} follows every change of the record.
+// counters.*: the counters record, kept fresh by the root screen (counters.contract.json declares
+// the methods). The root's `counters` channel lives with the calling page (its bridge
+// connection); while it is open, another counters.openChannel changes nothing. When the page goes,
+// the record starts again from zero. The update {"type": "counters", "counters": record} follows
+// every change of the record.
 #include <chrono>
 #include <memory>
 
 #include "app/counters/realtime_methods.h"
 #include "base/event_loop.h"
+#include "base/failure.h"
 #include "base/log.h"
+#include "bridge/typed_method.h"
+#include "contract/counters.h"
 
 namespace corvexa::app {
 namespace {
 
 using counters::Realtime;
 using nlohmann::json;
-using Handler = bridge::MethodHandler;
+namespace api = contract::counters;
 using RealtimePtr = std::shared_ptr<Realtime>;
 
 constexpr std::string_view kCountersChannel = "counters";
@@ -77,14 +71,15 @@ class OpeningFlag {
     bool& flag_;
 };
 
-Handler get(RealtimePtr realtime) {
-    return [realtime](json, CancellationScope) -> Task<Result<json>> {
+auto get(RealtimePtr realtime) {
+    return [realtime](api::CountersGet::Params, CancellationScope) -> Task<Result<json>> {
         co_return realtime->counters.record;
     };
 }
 
-Handler reload(CoreContext& context, RealtimePtr realtime) {
-    return [&context, realtime](json, CancellationScope scope) -> Task<Result<json>> {
+auto reload(CoreContext& context, RealtimePtr realtime) {
+    return [&context, realtime](api::CountersReload::Params,
+                                CancellationScope scope) -> Task<Result<json>> {
         Result<json> reloaded = co_await counters::reload_counters(
             context.api, realtime->counters, publisher(context), std::move(scope));
         if (reloaded.is_error()) {
@@ -94,37 +89,28 @@ Handler reload(CoreContext& context, RealtimePtr realtime) {
     };
 }
 
-Handler recount(CoreContext& context) {
-    return [&context](json, CancellationScope scope) -> Task<Result<json>> {
-        const Result<Done> done =
-            co_await counters::recount_counters(context.api, std::move(scope));
-        if (done.is_error()) {
-            co_return done.error();
-        }
-        if (done.is_no_result()) {
-            co_return NoResult{};
-        }
-        co_return json::object();
+auto recount(CoreContext& context) {
+    return [&context](api::CountersRecount::Params, CancellationScope scope) -> Task<Result<Done>> {
+        co_return co_await counters::recount_counters(context.api, std::move(scope));
     };
 }
 
-Handler open_channel(CoreContext& context, RealtimePtr realtime) {
-    return [&context, realtime](json, CancellationScope scope) -> Task<Result<json>> {
+auto open_channel(CoreContext& context, RealtimePtr realtime) {
+    return [&context, realtime](
+               api::CountersOpenChannel::Params,
+               CancellationScope scope) -> Task<Result<api::CountersOpenChannel::Result>> {
         const bool open = realtime->counters_channel &&
                           realtime->counters_channel->state() != net::SocketState::Closed;
         if (open || realtime->counters_opening) {
-            co_return json{{"opened", true}};
+            co_return api::CountersOpenChannel::Result{.opened = true};
         }
         const OpeningFlag opening(realtime->counters_opening);
         net::ChannelRequest request{.name = std::string(kCountersChannel)};
         net::ChannelHandlers handlers = counters_channel_handlers(context, realtime);
         Result<net::ChannelSocket> opened = co_await net::open_channel(
             realtime->channels, std::move(request), std::move(handlers), scope);
-        if (opened.is_error()) {
-            co_return opened.error();
-        }
         if (!opened.has_value()) {
-            co_return NoResult{};
+            co_return failure(opened);
         }
         realtime->counters_channel = std::move(opened).value();
         realtime->counters_owner = scope;
@@ -135,30 +121,32 @@ Handler open_channel(CoreContext& context, RealtimePtr realtime) {
                     counters::reset_counters(held->counters, publish);
                 }
             });
-        co_return json{{"opened", true}};
+        co_return api::CountersOpenChannel::Result{.opened = true};
     };
 }
 
-Handler start_periodic_reload(CoreContext& context, RealtimePtr realtime) {
-    return [&context, realtime](json, CancellationScope scope) -> Task<Result<json>> {
+auto start_periodic_reload(CoreContext& context, RealtimePtr realtime) {
+    return [&context, realtime](api::CountersStartPeriodicReload::Params,
+                                CancellationScope scope) -> Task<Result<Done>> {
         if (realtime->periodic && !realtime->periodic->cancelled()) {
-            co_return json::object();
+            co_return Done{};
         }
         realtime->periodic_owner = scope;
         realtime->periodic = scope.child();
         spawn_detached(context.loop, reload_periodically(context, realtime, *realtime->periodic));
-        co_return json::object();
+        co_return Done{};
     };
 }
 
-Handler stop_periodic_reload(RealtimePtr realtime) {
-    return [realtime](json, CancellationScope) -> Task<Result<json>> {
+auto stop_periodic_reload(RealtimePtr realtime) {
+    return [realtime](api::CountersStopPeriodicReload::Params,
+                      CancellationScope) -> Task<Result<Done>> {
         if (realtime->periodic) {
             realtime->periodic->cancel();
         }
         realtime->periodic.reset();
         realtime->periodic_owner.reset();
-        co_return json::object();
+        co_return Done{};
     };
 }
 
@@ -166,12 +154,15 @@ Handler stop_periodic_reload(RealtimePtr realtime) {
 
 void add_counters_methods(bridge::MethodRegistry& registry, CoreContext& context,
                           std::shared_ptr<Realtime> realtime) {
-    registry.add("counters.get", get(realtime));
-    registry.add("counters.reload", reload(context, realtime));
-    registry.add("counters.recount", recount(context));
-    registry.add("counters.openChannel", open_channel(context, realtime));
-    registry.add("counters.startPeriodicReload", start_periodic_reload(context, realtime));
-    registry.add("counters.stopPeriodicReload", stop_periodic_reload(std::move(realtime)));
+    using bridge::add_method;
+    add_method<api::CountersGet>(registry, get(realtime));
+    add_method<api::CountersReload>(registry, reload(context, realtime));
+    add_method<api::CountersRecount>(registry, recount(context));
+    add_method<api::CountersOpenChannel>(registry, open_channel(context, realtime));
+    add_method<api::CountersStartPeriodicReload>(registry,
+                                                 start_periodic_reload(context, realtime));
+    add_method<api::CountersStopPeriodicReload>(registry,
+                                                stop_periodic_reload(std::move(realtime)));
 }
 
 }  // namespace corvexa::app

@@ -1,14 +1,8 @@
-// dates.*: the user's zone, date labels and the first day of the week.
-//
-//   dates.reloadTimeZone {} -> {zoneText, offsetMinutes, language}
-//       the zone text and language as stored now (offsetMinutes null: machine time). Labels
-//       always use the current ones; the UI calls this before each navigation.
-//   dates.format {items: [{kind, value, pattern?}]} -> {labels: [...]}
-//       one label per item, null where the value is not one the kind takes (label_items.h)
-//   dates.weekStart {} -> {weekStart}
-//       1 (Monday) or 7 (Sunday): from the location when
-//       stored_settings_useFirstDayOfTheWeekBasedOnCurrentLocation is on, otherwise
-//       stored_account_week_start
+// dates.*: the user's zone, date labels and the first day of the week (dates.contract.json
+// declares them). dates.reloadTimeZone reads the zone text and language as stored now; labels
+// always use the current ones. dates.weekStart is 1 (Monday) or 7 (Sunday): from the location
+// when stored_settings_useFirstDayOfTheWeekBasedOnCurrentLocation is on, otherwise
+// stored_account_week_start.
 #include "app/dates/dates_methods.h"
 
 #include <string>
@@ -16,7 +10,8 @@
 #include "app/dates/current_labels.h"
 #include "app/dates/label_items.h"
 #include "app/dates/zone_offset.h"
-#include "app/params.h"
+#include "bridge/typed_method.h"
+#include "contract/dates.h"
 #include "store/keys/account.h"
 #include "store/keys/settings.h"
 #include "store/week_start.h"
@@ -25,48 +20,48 @@ namespace corvexa::app {
 namespace {
 
 using json = nlohmann::json;
-using Handler = bridge::MethodHandler;
+namespace api = contract::dates;
+using bridge::invalid_param;
 
-Handler reload_time_zone(CoreContext& context) {
-    return [&context](json, CancellationScope) -> Task<Result<json>> {
+auto reload_time_zone(CoreContext& context) {
+    return [&context](api::DatesReloadTimeZone::Params,
+                      CancellationScope) -> Task<Result<api::DatesReloadTimeZone::Result>> {
         const std::string zone_text = co_await dates::read_user_zone_text(context.store);
         const json language =
             co_await context.store.get(store::Record::Settings, store::keys::settings::kLanguage);
         const auto offset = dates::zone_offset_minutes(zone_text);
-        co_return json{{"zoneText", zone_text},
-                       {"offsetMinutes", offset ? json(*offset) : json(nullptr)},
-                       {"language", language.is_string() ? language : json("en")}};
+        co_return api::DatesReloadTimeZone::Result{
+            .zone_text = zone_text,
+            .offset_minutes = offset ? std::optional<std::int64_t>(*offset) : std::nullopt,
+            .language = language.is_string() ? language : json("en")};
     };
 }
 
-Handler format_labels(CoreContext& context) {
-    return [&context](json params, CancellationScope) -> Task<Result<json>> {
-        if (!params.is_object() || !params.contains("items") || !params["items"].is_array()) {
-            co_return invalid_param("items");
-        }
-        const json& items = params["items"];
+auto format_labels(CoreContext& context) {
+    return [&context](api::DatesFormat::Params params,
+                      CancellationScope) -> Task<Result<api::DatesFormat::Result>> {
+        const std::vector<api::LabelItem>& items = params.items;
         std::vector<dates::LabelKind> kinds;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const auto kind = text_param(items[i], "kind");
-            const auto known = kind ? dates::label_kind_named(*kind) : std::nullopt;
+            const auto known = dates::label_kind_named(items[i].kind);
             if (!known) {
                 co_return invalid_param("items[" + std::to_string(i) + "].kind");
             }
             kinds.push_back(*known);
         }
         const dates::DateLabels labels = co_await dates::current_date_labels(context.store);
-        json out = json::array();
+        api::DatesFormat::Result answer;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const std::string pattern = text_param(items[i], "pattern").value_or("");
-            out.push_back(
-                dates::label_of(labels, kinds[i], items[i].value("value", json()), pattern));
+            answer.labels.push_back(
+                dates::label_of(labels, kinds[i], items[i].value, items[i].pattern.value_or("")));
         }
-        co_return json{{"labels", std::move(out)}};
+        co_return answer;
     };
 }
 
-Handler week_start(CoreContext& context) {
-    return [&context](json, CancellationScope) -> Task<Result<json>> {
+auto week_start(CoreContext& context) {
+    return [&context](api::DatesWeekStart::Params,
+                      CancellationScope) -> Task<Result<api::DatesWeekStart::Result>> {
         const json from_location = co_await context.store.get(
             store::Record::Settings,
             store::keys::settings::kUseFirstDayOfTheWeekBasedOnCurrentLocation);
@@ -75,20 +70,20 @@ Handler week_start(CoreContext& context) {
         const bool stored_is_valid =
             stored == store::kWeekStartsMonday || stored == store::kWeekStartsSunday;
         if (from_location != true && stored_is_valid) {
-            co_return json{{"weekStart", stored}};
+            co_return api::DatesWeekStart::Result{.week_start = stored};
         }
         const std::string tag =
             context.ui.preferred_languages.empty() ? "" : context.ui.preferred_languages.front();
-        co_return json{{"weekStart", store::first_day_of_week(tag)}};
+        co_return api::DatesWeekStart::Result{.week_start = store::first_day_of_week(tag)};
     };
 }
 
 }  // namespace
 
 void add_dates_methods(bridge::MethodRegistry& registry, CoreContext& context) {
-    registry.add("dates.reloadTimeZone", reload_time_zone(context))
-        .add("dates.format", format_labels(context))
-        .add("dates.weekStart", week_start(context));
+    bridge::add_method<api::DatesReloadTimeZone>(registry, reload_time_zone(context));
+    bridge::add_method<api::DatesFormat>(registry, format_labels(context));
+    bridge::add_method<api::DatesWeekStart>(registry, week_start(context));
 }
 
 }  // namespace corvexa::app

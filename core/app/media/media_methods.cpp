@@ -1,58 +1,54 @@
-// media.*: displayable media addresses and the media-cache index.
-//
-//   media.displayable {urls: [text]} -> {urls: [text]}
-//       each address as it may be shown now (media_cache.h); never waits. When a background
-//       check finishes, the update {"type": "media.reachability", url, reachable, displayable}
-//       follows, so a screen can show the placeholder without asking again.
-//   media.restoreIndex {}   the stored index replaces the one in memory (start, activation)
-//   media.saveIndex {}      the index to the store (the window is hidden)
-//   media.clearCache {}     no files are kept here: only the local-copy map is forgotten
+// media.*: displayable media addresses and the media-cache index (media.contract.json declares
+// them). media.displayable never waits: when a background check finishes, the update
+// media.reachability follows, so a screen can show the placeholder without asking again. No files
+// are kept here: media.clearCache only forgets the local-copy map.
 #include "app/media/media_methods.h"
 
 #include <memory>
 
 #include "app/media/media_cache.h"
-#include "app/params.h"
+#include "bridge/typed_method.h"
+#include "contract/media.h"
 
 namespace corvexa::app {
 namespace {
 
 using json = nlohmann::json;
-using Handler = bridge::MethodHandler;
+namespace api = contract::media;
 using Cache = std::shared_ptr<media::MediaCache>;
 
-Handler displayable(Cache cache) {
-    return [cache](json params, CancellationScope) -> Task<Result<json>> {
-        if (!params.is_object() || !params.contains("urls") || !params["urls"].is_array()) {
-            co_return invalid_param("urls");
+auto displayable(Cache cache) {
+    return [cache](api::MediaDisplayable::Params params,
+                   CancellationScope) -> Task<Result<api::MediaDisplayable::Result>> {
+        api::MediaDisplayable::Result shown;
+        for (const json& url : params.urls) {
+            shown.urls.push_back(url.is_string()
+                                     ? cache->displayable(url.get_ref<const std::string&>())
+                                     : std::string());
         }
-        json shown = json::array();
-        for (const json& url : params["urls"]) {
-            shown.push_back(url.is_string() ? cache->displayable(url.get_ref<const std::string&>())
-                                            : std::string());
-        }
-        co_return json{{"urls", std::move(shown)}};
+        co_return shown;
     };
 }
 
-Handler restore_index(CoreContext& context, Cache cache) {
-    return [&context, cache](json, CancellationScope) -> Task<Result<json>> {
-        co_await cache->restore(context.store);
-        co_return json::object();
-    };
+auto restore_index(CoreContext& context, Cache cache) {
+    return
+        [&context, cache](api::MediaRestoreIndex::Params, CancellationScope) -> Task<Result<Done>> {
+            co_await cache->restore(context.store);
+            co_return Done{};
+        };
 }
 
-Handler save_index(CoreContext& context, Cache cache) {
-    return [&context, cache](json, CancellationScope) -> Task<Result<json>> {
+auto save_index(CoreContext& context, Cache cache) {
+    return [&context, cache](api::MediaSaveIndex::Params, CancellationScope) -> Task<Result<Done>> {
         co_await cache->save(context.store);
-        co_return json::object();
+        co_return Done{};
     };
 }
 
-Handler clear_cache(Cache cache) {
-    return [cache](json, CancellationScope) -> Task<Result<json>> {
+auto clear_cache(Cache cache) {
+    return [cache](api::MediaClearCache::Params, CancellationScope) -> Task<Result<Done>> {
         cache->clear_local_copies();
-        co_return json::object();
+        co_return Done{};
     };
 }
 
@@ -67,10 +63,10 @@ std::shared_ptr<media::MediaCache> add_media_methods(bridge::MethodRegistry& reg
         .now = media::system_milliseconds(),
         .publish = [&updates = context.updates](const json& update) { updates.publish(update); },
     });
-    registry.add("media.displayable", displayable(cache))
-        .add("media.restoreIndex", restore_index(context, cache))
-        .add("media.saveIndex", save_index(context, cache))
-        .add("media.clearCache", clear_cache(cache));
+    bridge::add_method<api::MediaDisplayable>(registry, displayable(cache));
+    bridge::add_method<api::MediaRestoreIndex>(registry, restore_index(context, cache));
+    bridge::add_method<api::MediaSaveIndex>(registry, save_index(context, cache));
+    bridge::add_method<api::MediaClearCache>(registry, clear_cache(cache));
     return cache;
 }
 

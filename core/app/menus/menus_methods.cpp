@@ -1,24 +1,21 @@
-// menus.*: the state behind the bottom menu and the side menu (menus_service.h).
-//
-//   menus.start {menu: "bottom"|"side"} -> {handle, state}
-//       a menu appeared: its checks run until menus.stop or until the connection closes
-//   menus.stop {handle} -> {}
-//   menus.state {} -> state
-//   update {"type": "menus", ...state} whenever a flag or a badge changes; badges follow the
-//   the counters area's "counters" updates.
+// menus.*: the state behind the bottom menu and the side menu (menus_service.h;
+// menus.contract.json declares the methods). A menu's checks run from menus.start until
+// menus.stop or until the connection closes; the update {"type": "menus", ...state} follows
+// whenever a flag or a badge changes, and badges follow the counters area's "counters" updates.
 #include "app/menus/menus_methods.h"
 
 #include <string>
 
 #include "app/menus/menus_service.h"
-#include "app/params.h"
 #include "base/build_settings.h"
+#include "bridge/typed_method.h"
+#include "contract/menus.h"
 
 namespace corvexa::app {
 namespace {
 
 using json = nlohmann::json;
-using Handler = bridge::MethodHandler;
+namespace api = contract::menus;
 
 // What the menus share between their methods: the service and its counters subscription.
 struct MenusHolder {
@@ -44,12 +41,11 @@ std::optional<json> counters_in(const std::string& notification) {
     return std::move(message["params"]["counters"]);
 }
 
-Handler start(Holder holder) {
-    return [holder](json params, CancellationScope scope) -> Task<Result<json>> {
-        const auto name = text_param(params, "menu");
-        const auto kind = name ? menus::menu_kind_named(*name) : std::nullopt;
+auto start(Holder holder) {
+    return [holder](api::MenusStart::Params params, CancellationScope scope) -> Task<Result<json>> {
+        const auto kind = menus::menu_kind_named(params.menu);
         if (!kind) {
-            co_return invalid_param("menu");
+            co_return bridge::invalid_param("menu");
         }
         const int handle = holder->menus.start(*kind, scope);
         json state = co_await holder->menus.state();
@@ -57,19 +53,15 @@ Handler start(Holder holder) {
     };
 }
 
-Handler stop(Holder holder) {
-    return [holder](json params, CancellationScope) -> Task<Result<json>> {
-        if (!params.is_object() || !params.contains("handle") ||
-            !params["handle"].is_number_integer()) {
-            co_return invalid_param("handle");
-        }
-        holder->menus.stop(params["handle"].get<int>());
-        co_return json::object();
+auto stop(Holder holder) {
+    return [holder](api::MenusStop::Params params, CancellationScope) -> Task<Result<Done>> {
+        holder->menus.stop(static_cast<int>(params.handle));
+        co_return Done{};
     };
 }
 
-Handler state(Holder holder) {
-    return [holder](json, CancellationScope) -> Task<Result<json>> {
+auto state(Holder holder) {
+    return [holder](api::MenusState::Params, CancellationScope) -> Task<Result<json>> {
         co_return co_await holder->menus.state();
     };
 }
@@ -98,9 +90,9 @@ void add_menus_methods(bridge::MethodRegistry& registry, CoreContext& context,
             }
         }
     });
-    registry.add("menus.start", start(holder))
-        .add("menus.stop", stop(holder))
-        .add("menus.state", state(holder));
+    bridge::add_method<api::MenusStart>(registry, start(holder));
+    bridge::add_method<api::MenusStop>(registry, stop(holder));
+    bridge::add_method<api::MenusState>(registry, state(holder));
 }
 
 }  // namespace corvexa::app

@@ -1,25 +1,15 @@
-// navigation.*, session.*, onboarding.* and app.rootState: the decisions behind the root screen,
-// the two navigation guards, the splash screen and the end of a session.
-//
-//   navigation.before {fullPath} -> {language}        language to apply, or null
-//   navigation.after {fullPath, path, requiresAuth} -> {replace}   "/out" or null
-//   navigation.splash {} -> {path}                    a push link follows as a "navigate" update
-//   navigation.setPushLink {link} / navigation.clearPushLink {} / navigation.pushLink {} -> {link}
-//   session.signOut {}                                the service forgets the session
-//   session.removeEveryKey {} / session.clearStore {} / session.forgetDevice {}
-//   onboarding.finish {} -> {finishedOnboarding}
-//   app.rootState {} -> {username, theme, debugMode, collectStatistics, defaultsApplied}
+// navigation.* and app.rootState: the decisions behind the root screen, the two navigation guards
+// and the splash screen (navigation.contract.json declares them).
 #include <memory>
 
 #include "app/methods.h"
 #include "app/navigation/navigation_rules.h"
 #include "app/navigation/truthy.h"
 #include "app/navigation/visit_tracking.h"
-#include "app/params.h"
 #include "base/log.h"
+#include "bridge/typed_method.h"
+#include "contract/navigation.h"
 #include "net/endpoint.h"
-#include "store/clear_operations.h"
-#include "store/device_id.h"
 #include "store/keys/account.h"
 #include "store/keys/settings.h"
 #include "store/keys/system.h"
@@ -28,8 +18,9 @@ namespace corvexa::app {
 namespace {
 
 using json = nlohmann::json;
-using Handler = bridge::MethodHandler;
+using bridge::invalid_param;
 namespace account = store::keys::account;
+namespace api = contract::navigation;
 namespace settings_keys = store::keys::settings;
 
 inline constexpr net::Endpoint kTrackVisit{net::HttpMethod::Post,
@@ -37,13 +28,6 @@ inline constexpr net::Endpoint kTrackVisit{net::HttpMethod::Post,
                                            net::ClientKind::Corvexa,
                                            {"type"},
                                            {"type_id", "call_user"}};
-inline constexpr net::Endpoint kSignOut{net::HttpMethod::Delete, "/auth/v1/logout/",
-                                        net::ClientKind::Corvexa};
-inline constexpr net::Endpoint kEditAccount{net::HttpMethod::Patch,
-                                            "/account/v1/info/edit/",
-                                            net::ClientKind::Corvexa,
-                                            {},
-                                            {"showed_onboarding"}};
 
 // The push link holder. While the splash screen waits for a link, a new link is only held;
 // otherwise it is navigated to at once and cleared.
@@ -57,8 +41,8 @@ bool is_route_path(std::string_view link) {
     return link.size() > 1 && link.front() == '/' && link[1] != '/' && link[1] != '\\';
 }
 
-json navigate_update(std::string_view path) {
-    return json{{"type", "navigate"}, {"path", path}, {"mode", "replace"}};
+api::NavigateUpdate navigate_update(std::string path) {
+    return {.path = std::move(path), .mode = "replace"};
 }
 
 Task<bool> setting_is_true(store::Store& store, std::string_view key) {
@@ -83,36 +67,30 @@ Task<> track_visit(CoreContext& context, json body, CancellationScope scope) {
     co_await net::call(context.api, kTrackVisit, std::move(body), scope);
 }
 
-Handler navigation_before(CoreContext& context) {
-    return [&context](json params, CancellationScope) -> Task<Result<json>> {
-        if (!text_param(params, "fullPath")) {
-            co_return invalid_param("fullPath");
-        }
-        json language =
+auto navigation_before(CoreContext& context) {
+    return [&context](api::NavigationBefore::Params,
+                      CancellationScope) -> Task<Result<api::NavigationBefore::Result>> {
+        const json language =
             co_await context.store.get(store::Record::Settings, settings_keys::kLanguage);
-        if (!language.is_string() || language.get_ref<const std::string&>().empty()) {
-            language = nullptr;
+        api::NavigationBefore::Result answer;
+        if (language.is_string() && !language.get_ref<const std::string&>().empty()) {
+            answer.language = language.get<std::string>();
         }
-        co_return json{{"language", std::move(language)}};
+        co_return answer;
     };
 }
 
-Handler navigation_after(CoreContext& context) {
-    return [&context](json params, CancellationScope scope) -> Task<Result<json>> {
-        const auto full_path = text_param(params, "fullPath");
-        const auto path = text_param(params, "path");
-        if (!full_path) {
-            co_return invalid_param("fullPath");
-        }
-        if (!path) {
-            co_return invalid_param("path");
-        }
-        const bool requires_auth = params.value("requiresAuth", false);
+auto navigation_after(CoreContext& context) {
+    return [&context](api::NavigationAfter::Params params,
+                      CancellationScope scope) -> Task<Result<api::NavigationAfter::Result>> {
+        const std::string full_path = std::move(params.full_path);
+        const std::string path = std::move(params.path);
+        const bool requires_auth = params.requires_auth.value_or(false);
         const bool has_token =
             co_await has_value(context.store, store::Record::Account, account::kAccessToken);
 
-        json replace = nullptr;
-        switch (session_check(requires_auth, has_token, *path)) {
+        std::optional<std::string> replace;
+        switch (session_check(requires_auth, has_token, path)) {
             case SessionCheck::ValidateToken:
                 spawn_detached(context.loop, validate_token_quietly(context, scope));
                 break;
@@ -125,10 +103,10 @@ Handler navigation_after(CoreContext& context) {
 
         const bool restore =
             co_await setting_is_true(context.store, settings_keys::kRestoreApplicationState);
-        switch (last_url_action(restore, *full_path)) {
+        switch (last_url_action(restore, full_path)) {
             case LastUrlAction::Store:
                 co_await context.store.set(store::Record::Account, account::kSessionLastUrl,
-                                           *full_path);
+                                           full_path);
                 break;
             case LastUrlAction::Remove:
                 co_await context.store.remove(store::Record::Account, account::kSessionLastUrl);
@@ -138,8 +116,8 @@ Handler navigation_after(CoreContext& context) {
         }
 
         spawn_detached(context.loop,
-                       track_visit(context, tracking_body(visit_for(*full_path)), scope));
-        co_return json{{"replace", std::move(replace)}};
+                       track_visit(context, tracking_body(visit_for(full_path)), scope));
+        co_return api::NavigationAfter::Result{.replace = std::move(replace)};
     };
 }
 
@@ -166,8 +144,10 @@ Task<> follow_push_link_later(CoreContext& context, std::shared_ptr<PushLinkHold
     context.updates.publish(navigate_update(link));
 }
 
-Handler navigation_splash(CoreContext& context, std::shared_ptr<PushLinkHolder> holder) {
-    return [&context, holder](json, CancellationScope scope) -> Task<Result<json>> {
+auto navigation_splash(CoreContext& context, std::shared_ptr<PushLinkHolder> holder) {
+    return [&context, holder](
+               api::NavigationSplash::Params,
+               CancellationScope scope) -> Task<Result<api::NavigationSplash::Result>> {
         SplashInput input;
         input.has_access_token =
             co_await has_value(context.store, store::Record::Account, account::kAccessToken);
@@ -188,92 +168,43 @@ Handler navigation_splash(CoreContext& context, std::shared_ptr<PushLinkHolder> 
             spawn_detached(context.loop,
                            follow_push_link_later(context, holder, *plan.then, scope));
         }
-        co_return json{{"path", plan.first}};
+        co_return api::NavigationSplash::Result{.path = plan.first};
     };
 }
 
-Handler set_push_link(CoreContext& context, std::shared_ptr<PushLinkHolder> holder) {
-    return [&context, holder](json params, CancellationScope) -> Task<Result<json>> {
-        const auto link = text_param(params, "link");
-        if (!link || !is_route_path(*link)) {
+auto set_push_link(CoreContext& context, std::shared_ptr<PushLinkHolder> holder) {
+    return [&context, holder](api::NavigationSetPushLink::Params params,
+                              CancellationScope) -> Task<Result<Done>> {
+        if (!is_route_path(params.link)) {
             co_return invalid_param("link");
         }
         if (holder->splash_waiting) {
-            holder->link = *link;
+            holder->link = std::move(params.link);
         } else {
             holder->link.reset();
-            context.updates.publish(navigate_update(*link));
+            context.updates.publish(navigate_update(std::move(params.link)));
         }
-        co_return json::object();
+        co_return Done{};
     };
 }
 
-Handler clear_push_link(std::shared_ptr<PushLinkHolder> holder) {
-    return [holder](json, CancellationScope) -> Task<Result<json>> {
+auto clear_push_link(std::shared_ptr<PushLinkHolder> holder) {
+    return [holder](api::NavigationClearPushLink::Params, CancellationScope) -> Task<Result<Done>> {
         holder->link.reset();
-        co_return json::object();
+        co_return Done{};
     };
 }
 
-Handler push_link(std::shared_ptr<PushLinkHolder> holder) {
-    return [holder](json, CancellationScope) -> Task<Result<json>> {
-        co_return json{{"link", holder->link ? json(*holder->link) : json(nullptr)}};
+auto push_link(std::shared_ptr<PushLinkHolder> holder) {
+    return [holder](api::NavigationPushLink::Params,
+                    CancellationScope) -> Task<Result<api::NavigationPushLink::Result>> {
+        co_return api::NavigationPushLink::Result{.link = holder->link};
     };
 }
 
-Handler sign_out(CoreContext& context) {
-    return [&context](json, CancellationScope scope) -> Task<Result<json>> {
-        Result<json> outcome = co_await net::call(context.api, kSignOut, nullptr, scope);
-        if (outcome.is_error() || outcome.is_no_result()) {
-            co_return outcome;
-        }
-        co_return json::object();
-    };
-}
-
-Handler remove_every_key(CoreContext& context) {
-    return [&context](json, CancellationScope) -> Task<Result<json>> {
-        co_await store::remove_every_key(context.store);
-        co_return json::object();
-    };
-}
-
-Handler clear_store(CoreContext& context) {
-    return [&context](json, CancellationScope) -> Task<Result<json>> {
-        co_await context.store.clear();
-        co_return json::object();
-    };
-}
-
-Handler forget_device(CoreContext& context) {
-    return [&context](json, CancellationScope) -> Task<Result<json>> {
-        // A named work item: g++ 12 destroys a lambda temporary inside co_await twice.
-        const auto forget = [data_dir = context.data_dir](store::SyncStore&) {
-            store::forget_device_uuid(data_dir);
-        };
-        co_await context.store.run(forget);
-        co_return json::object();
-    };
-}
-
-Handler finish_onboarding(CoreContext& context) {
-    return [&context](json, CancellationScope scope) -> Task<Result<json>> {
-        json edit;
-        edit["showed_onboarding"] = true;
-        Result<json> answer = co_await net::call(context.api, kEditAccount, std::move(edit), scope);
-        if (answer.is_error() || answer.is_no_result()) {
-            co_return answer;
-        }
-        json finished = answer.value().is_object()
-                            ? answer.value().value("showed_onboarding", json(true))
-                            : json(true);
-        co_await context.store.set(store::Record::Account, account::kFinishedOnboarding, finished);
-        co_return json{{"finishedOnboarding", std::move(finished)}};
-    };
-}
-
-Handler root_state(CoreContext& context) {
-    return [&context](json, CancellationScope) -> Task<Result<json>> {
+auto root_state(CoreContext& context) {
+    return [&context](api::AppRootState::Params,
+                      CancellationScope) -> Task<Result<api::AppRootState::Result>> {
         json username = co_await context.store.get(store::Record::Account, account::kUsername);
         json theme = co_await context.store.get(store::Record::Settings, settings_keys::kTheme);
         if (!theme.is_string() || theme.get_ref<const std::string&>().empty()) {
@@ -287,30 +218,28 @@ Handler root_state(CoreContext& context) {
         const bool defaults_applied =
             co_await has_value(context.store, store::Record::SystemData,
                                store::keys::system::kAreDefaultSettingsApplied);
-        co_return json{{"username", username.is_string() ? username : json(nullptr)},
-                       {"theme", std::move(theme)},
-                       {"debugMode", debug_mode},
-                       {"collectStatistics", collect_statistics},
-                       {"defaultsApplied", defaults_applied}};
+        co_return api::AppRootState::Result{
+            .username =
+                username.is_string() ? std::optional(username.get<std::string>()) : std::nullopt,
+            .theme = theme.get<std::string>(),
+            .debug_mode = debug_mode,
+            .collect_statistics = collect_statistics,
+            .defaults_applied = defaults_applied};
     };
 }
 
 }  // namespace
 
 void add_navigation_methods(bridge::MethodRegistry& registry, CoreContext& context) {
+    using bridge::add_method;
     auto holder = std::make_shared<PushLinkHolder>();
-    registry.add("navigation.before", navigation_before(context))
-        .add("navigation.after", navigation_after(context))
-        .add("navigation.splash", navigation_splash(context, holder))
-        .add("navigation.setPushLink", set_push_link(context, holder))
-        .add("navigation.clearPushLink", clear_push_link(holder))
-        .add("navigation.pushLink", push_link(holder))
-        .add("session.signOut", sign_out(context))
-        .add("session.removeEveryKey", remove_every_key(context))
-        .add("session.clearStore", clear_store(context))
-        .add("session.forgetDevice", forget_device(context))
-        .add("onboarding.finish", finish_onboarding(context))
-        .add("app.rootState", root_state(context));
+    add_method<api::NavigationBefore>(registry, navigation_before(context));
+    add_method<api::NavigationAfter>(registry, navigation_after(context));
+    add_method<api::NavigationSplash>(registry, navigation_splash(context, holder));
+    add_method<api::NavigationSetPushLink>(registry, set_push_link(context, holder));
+    add_method<api::NavigationClearPushLink>(registry, clear_push_link(holder));
+    add_method<api::NavigationPushLink>(registry, push_link(holder));
+    add_method<api::AppRootState>(registry, root_state(context));
 }
 
 }  // namespace corvexa::app

@@ -1,33 +1,28 @@
 // push.*: the push service's settings for the UI, notification clicks, and the backend's push
-// operations. The push identity (sign-in with the user name, sign-out) is the web SDK's, in the UI.
-//
-//   push.config {} -> {applicationId, sdkUrl, serviceWorkerPath, allowLocalhostAsSecureOrigin}
-//       what the UI loads and initialises the SDK with; an empty applicationId: no push in
-//       this build
-//   push.click {notificationType?, actionId?, data} -> {effect: "link", link} | {effect:
-//       "markRead"} | {effect: "none"}
-//       the click table of push_click.h; "link" is for the UI's push-link holder (setPnLink),
-//       "markRead" has already been done here (GET /chats/v1/chat/{chat_id}/mark-as-read/; its
-//       failure is this call's error). `data` is the notification's additional data, an object
-//       or JSON text (malformed text: "Error during parsing push_event_data", effect none).
-//   push.newCall {externalId: text | [text], roomName} -> the service's answer
-//       POST /push/v1/new-call/ with external_id always a list
-//   push.testReceiving {} -> the service's answer (GET /push/v1/test-receiving/)
+// operations (push.contract.json declares them). The push identity (sign-in with the user name,
+// sign-out) is the web SDK's, in the UI. A click follows the table of push_click.h: "link" is for
+// the UI's push-link holder, "markRead" has already been done here (its failure is the call's
+// error); `data` is the notification's additional data, an object or JSON text (malformed text:
+// "Error during parsing push_event_data", effect none). push.newCall sends external_id always as
+// a list.
 #include "app/push/push_methods.h"
 
 #include <algorithm>
 
-#include "app/params.h"
 #include "app/push/push_endpoints.h"
 #include "app/push/push_settings.h"
 #include "base/build_settings.h"
+#include "base/failure.h"
+#include "bridge/typed_method.h"
+#include "contract/push.h"
 #include "net/endpoint.h"
 
 namespace corvexa::app {
 namespace {
 
 using nlohmann::json;
-using Handler = bridge::MethodHandler;
+namespace api = contract::push;
+using bridge::invalid_param;
 
 std::string_view effect_name(push::PushEffectKind kind) {
     switch (kind) {
@@ -41,91 +36,81 @@ std::string_view effect_name(push::PushEffectKind kind) {
     return "none";
 }
 
-Handler config() {
-    return [](json, CancellationScope) -> Task<Result<json>> {
-        co_return json{{"applicationId", settings::kPushApplicationId},
-                       {"sdkUrl", push::kPushSdkAddress},
-                       {"serviceWorkerPath", push::kPushServiceWorkerPath},
-                       {"allowLocalhostAsSecureOrigin", true}};
+auto config() {
+    return [](api::PushConfig::Params, CancellationScope) -> Task<Result<api::PushConfig::Result>> {
+        co_return api::PushConfig::Result{
+            .application_id = std::string(settings::kPushApplicationId),
+            .sdk_url = std::string(push::kPushSdkAddress),
+            .service_worker_path = std::string(push::kPushServiceWorkerPath),
+            .allow_localhost_as_secure_origin = true};
     };
 }
 
-Handler click(CoreContext& context, push::RoomNameSource room) {
-    return [&context, room](json params, CancellationScope scope) -> Task<Result<json>> {
-        if (!params.is_object()) {
-            co_return invalid_param("data");
-        }
-        push::PushClick pushed{.notification_type = params.value("notificationType", json()),
-                               .action_id = text_param(params, "actionId"),
-                               .data = params.value("data", json())};
+auto click(CoreContext& context, push::RoomNameSource room) {
+    return [&context, room](api::PushClick::Params params,
+                            CancellationScope scope) -> Task<Result<api::PushClick::Result>> {
+        push::PushClick pushed{.notification_type = std::move(params.notification_type),
+                               .action_id = std::move(params.action_id),
+                               .data = std::move(params.data)};
         const push::PushEffect effect = push::push_click_effect(pushed, room);
         if (effect.kind == push::PushEffectKind::MarkRead) {
             json args = {{"chat_id", effect.chat_id}};
             const Result<json> marked =
                 co_await net::call(context.api, push::kMarkChatRead, std::move(args), scope);
-            if (marked.is_error()) {
-                co_return marked.error();
-            }
-            if (marked.is_no_result()) {
-                co_return NoResult{};
+            if (!marked.has_value()) {
+                co_return failure(marked);
             }
         }
-        json answer = {{"effect", effect_name(effect.kind)}};
+        api::PushClick::Result answer{.effect = std::string(effect_name(effect.kind))};
         if (effect.kind == push::PushEffectKind::Link) {
-            answer["link"] = effect.link;
+            answer.link = effect.link;
         }
         co_return answer;
     };
 }
 
 // A single user name is sent as a one-element list.
-std::optional<json> external_ids(const json& params) {
-    const auto found = params.find("externalId");
-    if (found == params.end()) {
-        return std::nullopt;
+std::optional<json> external_ids(const json& given) {
+    if (given.is_string()) {
+        return json::array({given});
     }
-    if (found->is_string()) {
-        return json::array({*found});
-    }
-    if (found->is_array() && !found->empty() &&
-        std::all_of(found->begin(), found->end(), [](const json& id) { return id.is_string(); })) {
-        return *found;
+    if (given.is_array() && !given.empty() &&
+        std::all_of(given.begin(), given.end(), [](const json& id) { return id.is_string(); })) {
+        return given;
     }
     return std::nullopt;
 }
 
-Handler new_call(CoreContext& context) {
-    return [&context](json params, CancellationScope scope) -> Task<Result<json>> {
-        auto ids = params.is_object() ? external_ids(params) : std::nullopt;
+auto new_call(CoreContext& context) {
+    return [&context](api::PushNewCall::Params params,
+                      CancellationScope scope) -> Task<Result<json>> {
+        auto ids = external_ids(params.external_id);
         if (!ids) {
             co_return invalid_param("externalId");
         }
-        const auto room_name = text_param(params, "roomName");
-        if (!room_name) {
-            co_return invalid_param("roomName");
-        }
-        json args = {{"external_id", std::move(*ids)}, {"room_name", *room_name}};
+        json args = {{"external_id", std::move(*ids)}, {"room_name", std::move(params.room_name)}};
         co_return co_await net::call(context.api, push::kNewCall, std::move(args),
                                      std::move(scope));
     };
 }
 
-Handler test_receiving(CoreContext& context) {
-    return [&context](json, CancellationScope scope) -> Task<Result<json>> {
-        json no_args = json::object();
-        co_return co_await net::call(context.api, push::kTestReceiving, std::move(no_args),
-                                     std::move(scope));
-    };
+auto test_receiving(CoreContext& context) {
+    return
+        [&context](api::PushTestReceiving::Params, CancellationScope scope) -> Task<Result<json>> {
+            json no_args = json::object();
+            co_return co_await net::call(context.api, push::kTestReceiving, std::move(no_args),
+                                         std::move(scope));
+        };
 }
 
 }  // namespace
 
 void add_push_methods(bridge::MethodRegistry& registry, CoreContext& context,
                       push::RoomNameSource room) {
-    registry.add("push.config", config());
-    registry.add("push.click", click(context, std::move(room)));
-    registry.add("push.newCall", new_call(context));
-    registry.add("push.testReceiving", test_receiving(context));
+    bridge::add_method<api::PushConfig>(registry, config());
+    bridge::add_method<api::PushClick>(registry, click(context, std::move(room)));
+    bridge::add_method<api::PushNewCall>(registry, new_call(context));
+    bridge::add_method<api::PushTestReceiving>(registry, test_receiving(context));
 }
 
 }  // namespace corvexa::app

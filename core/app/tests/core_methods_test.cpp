@@ -1,13 +1,16 @@
 // The core's bridge methods, called through a real dispatcher on a real runtime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
+#include <set>
 #include <string>
 
 #include "app/core_runtime.h"
 #include "app/tests/bridge_connection.h"
 #include "base/testing/temp_dir.h"
+#include "contract/all.h"
 #include "store/keys/account.h"
 #include "store/store.h"
 #include "store/sync_store.h"
@@ -18,6 +21,32 @@ namespace {
 using corvexa::testing::TempDir;
 
 using testing::Connection;
+
+// The contracts (core/<area>/<area>.contract.json) and the registry name the same methods: a
+// method registered without a declaration, or declared and never registered, fails here. The dev
+// area's methods exist only in corvexa-web with --test-hooks.
+TEST(CoreMethods, TheRegistryHoldsExactlyTheDeclaredMethods) {
+    const TempDir dir;
+    const CoreRuntime runtime({.data_dir = dir.path()});
+    std::set<std::string> registered;
+    for (const auto& name : runtime.methods().names()) {
+        registered.insert(name);
+    }
+    std::set<std::string> declared;
+    for (const std::string_view name : contract::all_method_names()) {
+        if (!name.starts_with("dev.")) {
+            declared.insert(std::string(name));
+        }
+    }
+    std::vector<std::string> undeclared;
+    std::ranges::set_difference(registered, declared, std::back_inserter(undeclared));
+    std::vector<std::string> unregistered;
+    std::ranges::set_difference(declared, registered, std::back_inserter(unregistered));
+    EXPECT_TRUE(undeclared.empty())
+        << "registered but not declared: " << ::testing::PrintToString(undeclared);
+    EXPECT_TRUE(unregistered.empty())
+        << "declared but not registered: " << ::testing::PrintToString(unregistered);
+}
 
 TEST(CoreMethods, StartReportsTheVersionAndDefaultsFollowThePreferredLanguages) {
     const TempDir dir;

@@ -3,25 +3,10 @@
 // text of a restore file, and asks it to write the backup file itself.
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
-import { core, isNoResult, type Update } from '@/core';
+import { isNoResult } from '@/core';
+import { keys, onKeysReissueProgress, type KeyStatus } from '@/core/keys';
 
-export interface KeyStatus {
-  deviceKey: boolean;
-  /** The public JWK text; null unless a private key is held here. */
-  publicKey: string | null;
-  fingerprint: string | null;
-  privateKey: boolean;
-  backupOnServer: boolean;
-  lastUpdated: number | null;
-  /** "dd.MM.yyyy HH:mm:ss", empty when unknown. */
-  lastUpdatedLabel: string;
-}
-
-export interface ReissueProgressUpdate extends Update {
-  type: 'keys.reissueProgress';
-  step: number;
-  steps: number;
-}
+export type { KeyStatus } from '@/core/keys';
 
 export const restoreFailedLabel = 'Error reading or parsing the file:';
 
@@ -66,7 +51,7 @@ export function createKeyBackup(signal: AbortSignal) {
   async function load(): Promise<void> {
     state.loading = true;
     try {
-      state.status = await core.call<KeyStatus>('keys.status', {}, { signal });
+      state.status = await keys.status({}, { signal });
     } catch (error) {
       report(error, 'keys.status');
     } finally {
@@ -76,7 +61,7 @@ export function createKeyBackup(signal: AbortSignal) {
 
   function downloadBackup(): Promise<void> {
     return run('keys.downloadBackup', async () => {
-      await core.call<{ saved: boolean }>('keys.downloadBackup', {}, { signal });
+      await keys.downloadBackup({}, { signal });
     });
   }
 
@@ -90,18 +75,14 @@ export function createKeyBackup(signal: AbortSignal) {
         debugLog(error instanceof Error ? error.message : error, restoreFailedLabel);
         return;
       }
-      state.status = await core.call<KeyStatus>('keys.restoreBackup', { text }, { signal });
+      state.status = await keys.restoreBackup({ text }, { signal });
     });
   }
 
   function setBackup(enabled: boolean): Promise<void> {
     return run('keys.setBackup', async () => {
       try {
-        state.status = await core.call<KeyStatus & { savedFile: boolean }>(
-          'keys.setBackup',
-          { enabled },
-          { signal },
-        );
+        state.status = await keys.setBackup({ enabled }, { signal });
       } catch (error) {
         state.switchRevision += 1; // the switch shows the status it had
         throw error;
@@ -112,11 +93,11 @@ export function createKeyBackup(signal: AbortSignal) {
   function reissue(): Promise<void> {
     return run('keys.reissue', async () => {
       state.reissueProgress = 0;
-      const stop = core.on<ReissueProgressUpdate>('keys.reissueProgress', (update) => {
+      const stop = onKeysReissueProgress((update) => {
         state.reissueProgress = update.steps > 0 ? update.step / update.steps : 0;
       });
       try {
-        state.status = await core.call<KeyStatus>('keys.reissue', {}, { signal });
+        state.status = await keys.reissue({}, { signal });
       } finally {
         stop();
         state.reissueProgress = null;

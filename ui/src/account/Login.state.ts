@@ -9,31 +9,13 @@ import { followResendCountdown } from '@/components/resendCountdown';
 import { listenForSessionStart, loadPage } from '@/components/sessionStart';
 import { showToast } from '@/components/toasts';
 import { translate } from '@/app/i18n';
-import { core, isNoResult, type Update } from '@/core';
+import { isNoResult } from '@/core';
+import { auth, onAuthProgress, onAuthQrSignedIn, onAuthQrText, type AuthConfirmCodeResult, type AuthSendCodeResult } from '@/core/account';
 
 export type LoginStep = 'contact' | 'code';
 
-export interface SendCodeAnswer extends NoticeAnswer {
-  sent: boolean;
-  kind?: 'email' | 'phone';
-  deliveryToast?: boolean;
-}
-
-export interface ConfirmAnswer extends NoticeAnswer {
-  signedIn: boolean;
-  next?: string;
-}
-
-interface QrTextUpdate extends Update {
-  type: 'auth.qrText';
-  text: string;
-}
-
-interface ProgressUpdate extends Update {
-  type: 'auth.progress';
-  step: number;
-  steps: number;
-}
+export type SendCodeAnswer = AuthSendCodeResult;
+export type ConfirmAnswer = AuthConfirmCodeResult;
 
 export interface LoginState {
   step: LoginStep;
@@ -81,13 +63,13 @@ export function createLogin(signal: AbortSignal) {
   const { countdown, stop: stopCountdown } = followResendCountdown('login');
   const stops = [
     stopCountdown,
-    core.on<QrTextUpdate>('auth.qrText', (update) => {
+    onAuthQrText((update) => {
       state.qrText = update.text;
     }),
-    core.on<ProgressUpdate>('auth.progress', (update) => {
+    onAuthProgress((update) => {
       state.progress = update.steps > 0 ? update.step / update.steps : null;
     }),
-    core.on('auth.qrSignedIn', () => {
+    onAuthQrSignedIn(() => {
       // The page sees the stored access token and goes on to /timeline.
       window.location.reload();
     }),
@@ -98,12 +80,12 @@ export function createLogin(signal: AbortSignal) {
   /** False when a token is stored: the screen then goes to /timeline. */
   async function open(): Promise<boolean> {
     try {
-      const answer = await core.call<{ signedIn: boolean }>('auth.openLogin', {}, { signal });
+      const answer = await auth.openLogin({}, { signal });
       if (answer.signedIn) {
         replace('/timeline');
         return false;
       }
-      const known = await core.call<{ text: string | null }>('auth.qrText', {}, { signal });
+      const known = await auth.qrText({}, { signal });
       state.qrText ??= known.text;
       return true;
     } catch (error) {
@@ -120,7 +102,7 @@ export function createLogin(signal: AbortSignal) {
     for (const stop of stops) {
       stop();
     }
-    core.call('auth.closeLogin').catch((error: unknown) => report(error, 'auth.closeLogin'));
+    auth.closeLogin().catch((error: unknown) => report(error, 'auth.closeLogin'));
   }
 
   /** The phone-region check, on every change of the contact field; only the latest answer counts. */
@@ -128,7 +110,7 @@ export function createLogin(signal: AbortSignal) {
     state.contact = text;
     const check = ++contactCheck;
     try {
-      const answer = await core.call<{ blockedRegion: string | null }>('auth.checkContact', { text }, { signal });
+      const answer = await auth.checkContact({ text }, { signal });
       if (check === contactCheck) {
         state.blockedRegion = answer.blockedRegion;
       }
@@ -154,8 +136,11 @@ export function createLogin(signal: AbortSignal) {
     }
     state.sending = true;
     try {
-      const params = method === 'auth.sendCode' ? { text: state.contact } : {};
-      await afterCodeRequest(await core.call<SendCodeAnswer>(method, params, { signal }));
+      const answer =
+        method === 'auth.sendCode'
+          ? await auth.sendCode({ text: state.contact }, { signal })
+          : await auth.resendCode({}, { signal });
+      await afterCodeRequest(answer);
     } catch (error) {
       report(error, method);
     } finally {
@@ -175,7 +160,7 @@ export function createLogin(signal: AbortSignal) {
     // Only this confirmation's session start: another screen's must not sign the push service in here.
     const sessionStart = listenForSessionStart();
     try {
-      const answer = await core.call<ConfirmAnswer>('auth.confirmCode', { code: state.code }, { signal });
+      const answer = await auth.confirmCode({ code: state.code }, { signal });
       if (answer.signedIn && answer.next) {
         await sessionStart.settled();
         loading = true;
@@ -202,7 +187,7 @@ export function createLogin(signal: AbortSignal) {
   /** The safe sign-in: a double click on the logo, with no visible sign. */
   async function setSafeLogin(): Promise<void> {
     try {
-      await core.call('auth.setSafeLogin', {}, { signal });
+      await auth.setSafeLogin({}, { signal });
     } catch (error) {
       report(error, 'auth.setSafeLogin');
     }

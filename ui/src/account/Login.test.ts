@@ -6,6 +6,7 @@ import { fakeCore } from '@/components/fakeCore.testing';
 import * as sessionStart from '@/components/sessionStart';
 import * as toasts from '@/components/toasts';
 import { CoreError, NoResult } from '@/core';
+import type { AuthCheckContactResult } from '@/core/account';
 import { codeFieldText, createLogin } from './Login.state';
 
 vi.mock('@/core', async (importOriginal) => ({
@@ -44,7 +45,7 @@ describe('sign-in screen', () => {
   /** A screen on its code step, the code request for an e-mail address made. */
   async function onCodeStep() {
     const login = await openScreen();
-    fakeCore.answers.set('auth.sendCode', () => ({ sent: true, kind: 'email', deliveryToast: true }));
+    fakeCore.answers.set('auth.sendCode', () => ({ sent: true, kind: 'email' as const, deliveryToast: true }));
     login.state.contact = 'someone@example.com';
     await login.sendCode();
     toastsShown.length = 0;
@@ -61,7 +62,7 @@ describe('sign-in screen', () => {
 
   it('marks a blocked region and refuses to send; the latest check wins over a late one', async () => {
     const login = await openScreen();
-    const pending: Record<string, (answer: unknown) => void> = {};
+    const pending: Record<string, (answer: AuthCheckContactResult) => void> = {};
     fakeCore.answers.set('auth.checkContact', (params) => new Promise((resolve) => (pending[params.text as string] = resolve)));
 
     const first = login.setContact('+7916123456');
@@ -85,7 +86,7 @@ describe('sign-in screen', () => {
   it('switches to the code step on a sent code, with the delivery toast for an e-mail address only', async () => {
     const login = await openScreen();
     login.state.contact = 'Someone@Example.com';
-    fakeCore.answers.set('auth.sendCode', () => ({ sent: true, kind: 'email', deliveryToast: true }));
+    fakeCore.answers.set('auth.sendCode', () => ({ sent: true, kind: 'email' as const, deliveryToast: true }));
     await login.sendCode();
     expect(fakeCore.callsOf('auth.sendCode')[0]?.params).toEqual({ text: 'Someone@Example.com' });
     expect(login.state.step).toBe('code');
@@ -94,7 +95,7 @@ describe('sign-in screen', () => {
     const byPhone = await openScreen();
     toastsShown.length = 0;
     byPhone.state.contact = '+34612345678';
-    fakeCore.answers.set('auth.sendCode', () => ({ sent: true, kind: 'phone', deliveryToast: false }));
+    fakeCore.answers.set('auth.sendCode', () => ({ sent: true, kind: 'phone' as const, deliveryToast: false }));
     await byPhone.sendCode();
     expect(byPhone.state.step).toBe('code');
     expect(toastsShown).toEqual([]);
@@ -134,7 +135,7 @@ describe('sign-in screen', () => {
     fakeCore.emit({ type: 'auth.countdown', screen: 'login', seconds: 0, label: '', resendEnabled: true });
     expect(login.countdown).toMatchObject({ label: '', resendEnabled: true });
 
-    fakeCore.answers.set('auth.resendCode', () => ({ sent: true, kind: 'email', deliveryToast: true }));
+    fakeCore.answers.set('auth.resendCode', () => ({ sent: true, kind: 'email' as const, deliveryToast: true }));
     await login.resendCode();
     expect(fakeCore.callsOf('auth.resendCode')).toHaveLength(1);
   });

@@ -8,7 +8,8 @@ import { noticeText, type NoticeAnswer } from '@/components/authNotices';
 import { followResendCountdown } from '@/components/resendCountdown';
 import { listenForSessionStart, loadPage } from '@/components/sessionStart';
 import { showToast } from '@/components/toasts';
-import { core, isNoResult, type Update } from '@/core';
+import { isNoResult } from '@/core';
+import { auth, onAuthProgress } from '@/core/account';
 import { codeFieldText } from './Login.state';
 
 export interface RegistrationFields {
@@ -33,11 +34,6 @@ export interface RegisterState {
   progress: number | null;
 }
 
-interface ProgressUpdate extends Update {
-  type: 'auth.progress';
-  step: number;
-  steps: number;
-}
 
 function report(error: unknown, label: string): void {
   if (!isNoResult(error)) {
@@ -69,7 +65,7 @@ export function createRegister(signal: AbortSignal) {
   const { countdown, stop: stopCountdown } = followResendCountdown('register');
   const stops = [
     stopCountdown,
-    core.on<ProgressUpdate>('auth.progress', (update) => {
+    onAuthProgress((update) => {
       state.progress = update.steps > 0 ? update.step / update.steps : null;
     }),
   ];
@@ -78,7 +74,7 @@ export function createRegister(signal: AbortSignal) {
 
   async function open(): Promise<void> {
     try {
-      await core.call('auth.openRegister', {}, { signal });
+      await auth.openRegister({}, { signal });
     } catch (error) {
       report(error, 'auth.openRegister');
     }
@@ -92,7 +88,7 @@ export function createRegister(signal: AbortSignal) {
     for (const stop of stops) {
       stop();
     }
-    core.call('auth.closeRegister').catch((error: unknown) => report(error, 'auth.closeRegister'));
+    auth.closeRegister().catch((error: unknown) => report(error, 'auth.closeRegister'));
   }
 
   /**
@@ -103,9 +99,7 @@ export function createRegister(signal: AbortSignal) {
     const sent = { username: state.username, invitationCode: state.invitationCode, contact: state.contact };
     const request = ++shaping;
     try {
-      const fields = await core.call<RegistrationFields>(
-        'auth.registrationFields',
-        { ...sent, invitationShown: state.invitationShown },
+      const fields = await auth.registrationFields({ ...sent, invitationShown: state.invitationShown },
         { signal },
       );
       if (request !== shaping) {
@@ -150,9 +144,7 @@ export function createRegister(signal: AbortSignal) {
     }
     state.sending = true;
     try {
-      const answer = await core.call<{ sent: boolean; deliveryToast?: boolean } & NoticeAnswer>(
-        'auth.register',
-        {
+      const answer = await auth.register({
           username: state.username,
           invitationCode: state.invitationShown ? state.invitationCode : '',
           contact: state.contact,
@@ -180,7 +172,7 @@ export function createRegister(signal: AbortSignal) {
     }
     state.sending = true;
     try {
-      await tell(await core.call<{ sent: boolean } & NoticeAnswer>('auth.resendRegistration', {}, { signal }));
+      await tell(await auth.resendRegistration({}, { signal }));
     } catch (error) {
       report(error, 'auth.resendRegistration');
     } finally {
@@ -197,9 +189,7 @@ export function createRegister(signal: AbortSignal) {
     // Only this confirmation's session start: another screen's must not sign the push service in here.
     const sessionStart = listenForSessionStart();
     try {
-      const answer = await core.call<{ registered: boolean; next?: string } & NoticeAnswer>(
-        'auth.confirmRegistration',
-        { code: state.code },
+      const answer = await auth.confirmRegistration({ code: state.code },
         { signal },
       );
       if (answer.registered && answer.next) {

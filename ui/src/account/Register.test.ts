@@ -3,6 +3,7 @@ import { fakeCore } from '@/components/fakeCore.testing';
 import * as sessionStart from '@/components/sessionStart';
 import * as toasts from '@/components/toasts';
 import { createRegister, type RegistrationFields } from './Register.state';
+import type { AuthRegistrationFieldsParams } from '@/core/account';
 
 vi.mock('@/core', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/core')>()),
@@ -10,7 +11,7 @@ vi.mock('@/core', async (importOriginal) => ({
 }));
 
 // The core's shaping, as far as these tests need it.
-function shaped(params: Record<string, unknown>): RegistrationFields {
+function shaped(params: AuthRegistrationFieldsParams): RegistrationFields {
   const typed = String(params.username ?? '');
   const username = (typed.startsWith('@') ? typed : `@${typed}`).replace(/\s/g, '_').toLowerCase();
   const name = username.slice(1);

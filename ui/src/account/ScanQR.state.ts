@@ -5,12 +5,10 @@ import { alertController } from '@ionic/vue';
 import jsQR from 'jsqr';
 import { debugLog } from '@/app/debugLog';
 import { translate } from '@/app/i18n';
-import { core, isNoResult } from '@/core';
+import { isNoResult } from '@/core';
+import { auth, type AuthScanTextResult } from '@/core/account';
 
-export interface ScanAnswer {
-  action: 'signIn' | 'digitalId' | 'ignored';
-  sent?: boolean;
-}
+export type ScanAnswer = AuthScanTextResult;
 
 const cameraErrorKeys: Record<string, string> = {
   NotAllowedError: 'scanQr.camera.notAllowed',
@@ -86,7 +84,7 @@ export function showCameraError(error: unknown): Promise<void> {
 export async function handleScannedText(text: string, signal: AbortSignal): Promise<void> {
   let answer: ScanAnswer;
   try {
-    answer = await core.call<ScanAnswer>('auth.scanText', { text }, { signal });
+    answer = await auth.scanText({ text }, { signal });
   } catch (error) {
     if (isNoResult(error)) {
       return;

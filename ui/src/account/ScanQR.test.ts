@@ -55,15 +55,15 @@ describe('scan screen', () => {
   });
 
   it.each([
-    ['a sent sign-in request', () => ({ action: 'signIn', sent: true }), [{ header: 'Success', message: 'Login request was successful.' }]],
+    ['a sent sign-in request', () => ({ action: 'signIn' as const, sent: true }), [{ header: 'Success', message: 'Login request was successful.' }]],
     [
       'a refused sign-in request',
       () => Promise.reject(new CoreError(-32000, 'refused', 400, null)),
       [{ header: 'Error', message: 'There was an error. Please try again later.' }],
     ],
-    ['a login text with an empty field', () => ({ action: 'signIn', sent: false }), []],
-    ['a digital-ID code', () => ({ action: 'digitalId' }), []],
-    ['any other text', () => ({ action: 'ignored' }), []],
+    ['a login text with an empty field', () => ({ action: 'signIn' as const, sent: false }), []],
+    ['a digital-ID code', () => ({ action: 'digitalId' as const }), []],
+    ['any other text', () => ({ action: 'ignored' as const }), []],
     ['a cancelled request', () => Promise.reject(new NoResult()), []],
   ])('%s shows %j', async (_case, answer, shown) => {
     fakeCore.answers.set('auth.scanText', answer);

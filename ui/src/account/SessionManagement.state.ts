@@ -4,7 +4,9 @@
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { replace } from '@/app/navigation';
-import { core, isNoResult } from '@/core';
+import { isNoResult } from '@/core';
+import { sessions } from '@/core/account';
+import { dates } from '@/core/dates';
 
 export type SessionId = string | number;
 
@@ -47,13 +49,12 @@ export function createSessions(signal: AbortSignal) {
       return;
     }
     try {
-      const { labels } = await core.call<{ labels: string[] }>(
-        'dates.format',
-        { items: dated.map((session) => ({ kind: 'fullDateTime', value: session.last_online })) },
+      const { labels } = await dates.format({ items: dated.map((session) => ({ kind: 'fullDateTime', value: session.last_online })) },
         { signal },
       );
       dated.forEach((session, index) => {
-        state.lastOnlineLabels[String(session.session_id)] = labels[index] ?? '';
+        const label = labels[index];
+        state.lastOnlineLabels[String(session.session_id)] = typeof label === 'string' ? label : '';
       });
     } catch (error) {
       report(error, 'dates.format');
@@ -70,7 +71,7 @@ export function createSessions(signal: AbortSignal) {
   /** The stored list first (fetched when there is none), or always fetched with `fetch`. */
   async function load(fetch: boolean): Promise<void> {
     try {
-      show(await core.call<SessionSplit>('sessions.list', { fetch }, { signal }));
+      show(await sessions.list({ fetch }, { signal }));
     } catch (error) {
       report(error, 'sessions.list');
     }
@@ -90,9 +91,7 @@ export function createSessions(signal: AbortSignal) {
 
   async function rename(session: SessionRecord, name: string): Promise<void> {
     try {
-      const answer = await core.call<SessionSplit & { name: string }>(
-        'sessions.rename',
-        { sessionId: session.session_id, name },
+      const answer = await sessions.rename({ sessionId: session.session_id, name },
         { signal },
       );
       show(answer);
@@ -107,9 +106,7 @@ export function createSessions(signal: AbortSignal) {
 
   async function close(session: SessionRecord): Promise<void> {
     try {
-      const { closedCurrent } = await core.call<{ closedCurrent: boolean }>(
-        'sessions.close',
-        { sessionId: session.session_id },
+      const { closedCurrent } = await sessions.close({ sessionId: session.session_id },
         { signal },
       );
       if (closedCurrent || session.current_session) {
@@ -125,7 +122,7 @@ export function createSessions(signal: AbortSignal) {
 
   async function closeOthers(): Promise<void> {
     try {
-      await core.call('sessions.closeOthers', {}, { signal });
+      await sessions.closeOthers({}, { signal });
       state.others = [];
     } catch (error) {
       report(error, 'sessions.closeOthers');

@@ -90,7 +90,7 @@ describe('sessions screen', () => {
   it('failed calls leave the list unchanged', async () => {
     const screen = await openScreen();
     const refused = () => Promise.reject(new CoreError(-32000, 'refused', 500, null));
-    for (const method of ['sessions.close', 'sessions.closeOthers', 'sessions.rename', 'sessions.list']) {
+    for (const method of ['sessions.close', 'sessions.closeOthers', 'sessions.rename', 'sessions.list'] as const) {
       fakeCore.answers.set(method, refused);
     }
     await screen.close(laptop);

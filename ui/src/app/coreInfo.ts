@@ -1,17 +1,14 @@
 import { ref } from 'vue';
-import { core } from '@/core';
+import { app, type AppStartResult } from '@/core/app';
 
-export interface CoreInfo {
-  version: string;
-  productionBuild: boolean;
-}
+export type CoreInfo = AppStartResult;
 
 /** What the core reported when the UI started; null until it answers. */
 export const coreInfo = ref<CoreInfo | null>(null);
 
 /** Tells the core about this web view (languages, user agent) and keeps what it answers. */
 export async function startCore(): Promise<CoreInfo> {
-  const info = await core.call<CoreInfo>('app.start', {
+  const info = await app.start({
     languages: [...navigator.languages],
     userAgent: navigator.userAgent,
   });

@@ -1,7 +1,8 @@
 // The two navigation guards. Decisions are the core's (navigation.before / navigation.after); the
 // guards apply them.
 import type { RouteLocationNormalized, Router } from 'vue-router';
-import { core } from '@/core';
+import { dates } from '@/core/dates';
+import { navigation } from '@/core/navigation';
 import { clearDebugConsole, debugLog } from './debugLog';
 import { setInterfaceLanguage } from './i18n';
 import { replace } from './navigation';
@@ -10,10 +11,10 @@ import { postVideoStor } from './videoState';
 export async function beforeNavigation(to: RouteLocationNormalized): Promise<void> {
   console.clear();
   postVideoStor.setCurrentFullPathPage(to.fullPath);
-  core.call('dates.reloadTimeZone').catch((error: unknown) => debugLog(error, 'Time zone reload failed'));
+  dates.reloadTimeZone().catch((error: unknown) => debugLog(error, 'Time zone reload failed'));
   clearDebugConsole();
   try {
-    const { language } = await core.call<{ language: string | null }>('navigation.before', {
+    const { language } = await navigation.before({
       fullPath: to.fullPath,
     });
     if (language) {
@@ -26,7 +27,7 @@ export async function beforeNavigation(to: RouteLocationNormalized): Promise<voi
 
 export async function afterNavigation(to: RouteLocationNormalized): Promise<void> {
   try {
-    const { replace: target } = await core.call<{ replace: string | null }>('navigation.after', {
+    const { replace: target } = await navigation.after({
       fullPath: to.fullPath,
       path: to.path,
       requiresAuth: to.meta.requiresAuth === true,

@@ -1,7 +1,7 @@
 // What the two menus share: the menu section holder, the menus' own scrollToTop emitter, the
 // badges' state from the core (counters, newer version, moments) and the side menu's route rule.
 import { reactive } from 'vue';
-import { core } from '@/core';
+import { menus, onMenus } from '@/core/menus';
 import { debugLog } from './debugLog';
 
 /** activeBottomMenuSectionStore: the bottom-menu section last chosen. */
@@ -96,17 +96,17 @@ let stopListening: (() => void) | undefined;
  */
 export function followMenus(menu: 'bottom' | 'side'): () => void {
   if (listeners++ === 0) {
-    stopListening = core.on('menus', (update) => apply(update as unknown as Partial<MenusState>));
+    stopListening = onMenus(apply);
   }
   let handle: number | null = null;
   let stopped = false;
-  core
-    .call<{ handle: number; state: MenusState }>('menus.start', { menu })
+  menus
+    .start({ menu })
     .then((answer) => {
       handle = answer.handle;
       apply(answer.state);
       if (stopped) {
-        void core.call('menus.stop', { handle });
+        void menus.stop({ handle });
       }
     })
     .catch((error: unknown) => debugLog(error, 'menus.start failed'));
@@ -116,7 +116,7 @@ export function followMenus(menu: 'bottom' | 'side'): () => void {
     }
     stopped = true;
     if (handle !== null) {
-      core.call('menus.stop', { handle }).catch((error: unknown) => debugLog(error, 'menus.stop failed'));
+      menus.stop({ handle }).catch((error: unknown) => debugLog(error, 'menus.stop failed'));
     }
     if (--listeners === 0) {
       stopListening?.();

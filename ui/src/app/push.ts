@@ -2,15 +2,11 @@
 // user's push identity, and notification clicks handed to the core, whose answer may be a link for
 // the push-link holder. Without network (or without an application id in this build) the SDK is
 // simply absent: identity calls log their failure and the rest of the client runs on.
-import { core, isNoResult } from '@/core';
+import { isNoResult } from '@/core';
+import { push, type PushClickResult, type PushConfigResult } from '@/core/push';
 import { debugLog } from './debugLog';
 
-interface PushConfig {
-  applicationId: string;
-  sdkUrl: string;
-  serviceWorkerPath: string;
-  allowLocalhostAsSecureOrigin: boolean;
-}
+type PushConfig = PushConfigResult;
 
 /** The part of the SDK the client uses. */
 export interface PushSdk {
@@ -24,10 +20,7 @@ export interface PushSdk {
 type PushQueue = Array<(sdk: PushSdk) => void | Promise<void>>;
 type PushWindow = Window & { OneSignalDeferred?: PushQueue };
 
-export interface PushClickAnswer {
-  effect: 'link' | 'markRead' | 'none';
-  link?: string;
-}
+export type PushClickAnswer = PushClickResult;
 
 let sdkReady: Promise<PushSdk> | null = null;
 
@@ -43,7 +36,7 @@ export function clickParams(event: unknown): { actionId?: string; data: unknown 
 
 export async function handlePushClick(event: unknown, setPnLink: (path: string) => unknown): Promise<void> {
   try {
-    const answer = await core.call<PushClickAnswer>('push.click', clickParams(event));
+    const answer = await push.click(clickParams(event));
     if (answer.effect === 'link' && answer.link) {
       await setPnLink(answer.link);
     }
@@ -81,7 +74,7 @@ function loadSdk(config: PushConfig, setPnLink: (path: string) => unknown, win: 
 }
 
 async function start(setPnLink: (path: string) => unknown, win: PushWindow): Promise<PushSdk> {
-  const config = await core.call<PushConfig>('push.config');
+  const config = await push.config();
   if (!config.applicationId) {
     throw new Error('This build has no push application id');
   }

@@ -1,25 +1,23 @@
 // What the root screen does: theme, first-run defaults, the resume routine and the window's
 // activation and deactivation. Areas not in the client yet answer "not available yet"; that is
 // logged and the rest goes on.
-import { core } from '@/core';
+import { account } from '@/core/account';
+import { calls, store } from '@/core/app';
+import { counters } from '@/core/counters';
+import { media } from '@/core/media';
+import { app, type AppRootStateResult } from '@/core/navigation';
 import { debugLog, debugState } from './debugLog';
 import { applyTheme, followSystemScheme } from './theme';
 
-export interface RootState {
-  username: string | null;
-  theme: string;
-  debugMode: boolean;
-  collectStatistics: boolean;
-  defaultsApplied: boolean;
-}
+export type RootState = AppRootStateResult;
 
 export const root = {
   username: null as string | null,
 };
 
-async function attempt(method: string): Promise<void> {
+async function attempt(method: string, call: () => Promise<unknown>): Promise<void> {
   try {
-    await core.call(method);
+    await call();
   } catch (error) {
     debugLog(error, `${method} failed`);
   }
@@ -37,7 +35,7 @@ export function addAnalyticsScript(): void {
 }
 
 export async function resume(): Promise<void> {
-  const state = await core.call<RootState>('app.rootState');
+  const state = await app.rootState();
   root.username = state.username;
   if (state.collectStatistics) {
     addAnalyticsScript();
@@ -45,11 +43,11 @@ export async function resume(): Promise<void> {
   debugState.debugMode = state.debugMode;
   if (state.username) {
     await Promise.all([
-      attempt('account.refresh'),
-      attempt('counters.openChannel'),
-      attempt('counters.reload'),
-      attempt('calls.startIncomingPoll'),
-      attempt('media.restoreIndex'),
+      attempt('account.refresh', () => account.refresh()),
+      attempt('counters.openChannel', () => counters.openChannel()),
+      attempt('counters.reload', () => counters.reload()),
+      attempt('calls.startIncomingPoll', () => calls.startIncomingPoll()),
+      attempt('media.restoreIndex', () => media.restoreIndex()),
     ]);
   }
 }
@@ -57,16 +55,16 @@ export async function resume(): Promise<void> {
 export async function onVisibilityChange(visible: boolean): Promise<void> {
   if (visible) {
     if (root.username) {
-      await attempt('counters.reload');
-      await attempt('counters.startPeriodicReload');
+      await attempt('counters.reload', () => counters.reload());
+      await attempt('counters.startPeriodicReload', () => counters.startPeriodicReload());
     }
-    await attempt('media.restoreIndex');
+    await attempt('media.restoreIndex', () => media.restoreIndex());
     await resume();
   } else {
     if (root.username) {
-      await attempt('counters.stopPeriodicReload');
+      await attempt('counters.stopPeriodicReload', () => counters.stopPeriodicReload());
     }
-    await attempt('media.saveIndex');
+    await attempt('media.saveIndex', () => media.saveIndex());
   }
 }
 
@@ -77,13 +75,13 @@ export async function onVisibilityChange(visible: boolean): Promise<void> {
  * reload for ever).
  */
 export async function mountRoot(reload: () => void = () => window.location.reload()): Promise<boolean> {
-  const state = await core.call<RootState>('app.rootState');
+  const state = await app.rootState();
   root.username = state.username;
   applyTheme(state.theme);
   followSystemScheme();
   if (!state.defaultsApplied) {
     try {
-      await core.call('store.applyFirstRunDefaults');
+      await store.applyFirstRunDefaults();
     } catch (error) {
       debugLog(error, 'Applying the first-run defaults failed');
     }

@@ -1,5 +1,6 @@
 // The end of a session: the sign-out steps of /logout and the wipe of /out.
-import { core } from '@/core';
+import { session } from '@/core/account';
+import { media } from '@/core/media';
 import { debugLog } from './debugLog';
 import { pushHooks } from './pushHooks';
 
@@ -17,9 +18,9 @@ export async function signOut(
   loadPage: (path: string) => void = (path) => window.location.assign(path),
 ): Promise<void> {
   report({ value: 0, buffer: 0.1 });
-  await core.call('session.signOut');
+  await session.signOut();
   report({ value: 0.45, buffer: 0.55 });
-  await core.call('session.removeEveryKey');
+  await session.removeEveryKey();
   report({ value: 0.75, buffer: 0.85 });
   report({ value: 1, buffer: 1 });
   loadPage('/out');
@@ -56,13 +57,13 @@ async function deleteIndexedDatabases(): Promise<void> {
  * and the push identity's sign-out.
  */
 export async function wipeSession(): Promise<void> {
-  await step('Removing the stored keys failed', () => core.call('session.removeEveryKey'));
-  await step('Clearing the media cache failed', () => core.call('media.clearCache'));
+  await step('Removing the stored keys failed', () => session.removeEveryKey());
+  await step('Clearing the media cache failed', () => media.clearCache());
   await step('Clearing the local storage failed', () => window.localStorage.clear());
   await step('Deleting the indexed databases failed', deleteIndexedDatabases);
   await step('Clearing the session storage failed', () => window.sessionStorage.clear());
-  await step('Clearing the store failed', () => core.call('session.clearStore'));
-  await step('Forgetting the device id failed', () => core.call('session.forgetDevice'));
+  await step('Clearing the store failed', () => session.clearStore());
+  await step('Forgetting the device id failed', () => session.forgetDevice());
   window.history.pushState(window.history.state, '', '/out');
   await step('Push sign-out failed', () => pushHooks.signOut());
 }

@@ -4,7 +4,9 @@
 //     ...(await importOriginal<typeof import('@/core')>()),
 //     core: (await import('@/components/fakeCore.testing')).fakeCore.core,
 //   }));
-import type { Update } from '@/core';
+// Typed by the contracts like the real core: an answer for an undeclared method, or of the wrong
+// shape, does not compile.
+import type { CallOptions, CoreUpdates, MethodName, ParamsOf, ResultOf, Update, UpdateType } from '@/core';
 
 export interface RecordedCall {
   method: string;
@@ -12,29 +14,38 @@ export interface RecordedCall {
   signal?: AbortSignal;
 }
 
-type Answer = (params: Record<string, unknown>) => unknown;
+export type Answer<M extends MethodName> = (params: ParamsOf<M>) => ResultOf<M> | Promise<ResultOf<M>>;
 
 const calls: RecordedCall[] = [];
-const answers = new Map<string, Answer>();
+const byMethod = new Map<string, (params: never) => unknown>();
+const answers = {
+  set<M extends MethodName>(method: M, answer: Answer<M>): void {
+    byMethod.set(method, answer);
+  },
+  clear(): void {
+    byMethod.clear();
+  },
+};
 const handlers = new Map<string, Set<(update: Update) => void>>();
 
 export const fakeCore = {
   calls,
   answers,
   core: {
-    async call(method: string, params: Record<string, unknown> = {}, options: { signal?: AbortSignal } = {}): Promise<unknown> {
-      calls.push({ method, params, signal: options.signal });
-      const answer = answers.get(method);
+    async call<M extends MethodName>(method: M, params: ParamsOf<M>, options: CallOptions = {}): Promise<ResultOf<M>> {
+      calls.push({ method, params: params as Record<string, unknown>, signal: options.signal });
+      const answer = byMethod.get(method) as Answer<M> | undefined;
       if (!answer) {
         throw new Error(`unexpected call ${method}`);
       }
       return answer(params);
     },
-    on(type: string, handler: (update: Update) => void): () => void {
+    on<K extends UpdateType>(type: K, handler: (update: CoreUpdates[K]) => void): () => void {
       const set = handlers.get(type) ?? new Set();
       handlers.set(type, set);
-      set.add(handler);
-      return () => set.delete(handler);
+      const entry = handler as unknown as (update: Update) => void;
+      set.add(entry);
+      return () => set.delete(entry);
     },
   },
   /** Sends `update` to every handler of its type. */
@@ -51,7 +62,7 @@ export const fakeCore = {
   },
   reset(): void {
     calls.length = 0;
-    answers.clear();
+    byMethod.clear();
     handlers.clear();
   },
 };

@@ -1,16 +1,9 @@
 // The resend countdown of the code steps, as the core ticks it ({type: "auth.countdown"} once a
 // second for the screen that runs it). Until the first tick the countdown is taken as just started.
 import { reactive } from 'vue';
-import { core, type Update } from '@/core';
+import { onAuthCountdown, type AuthCountdownUpdate } from '@/core/account';
 
-export interface CountdownUpdate extends Update {
-  type: 'auth.countdown';
-  screen: string;
-  seconds: number;
-  /** " (" + seconds + "s) " while it runs, empty at 0. */
-  label: string;
-  resendEnabled: boolean;
-}
+export type CountdownUpdate = AuthCountdownUpdate;
 
 export const resendSeconds = 90;
 
@@ -26,7 +19,7 @@ export function followResendCountdown(screen: string): { countdown: ResendCountd
     label: ` (${resendSeconds}s) `,
     resendEnabled: false,
   });
-  const stop = core.on<CountdownUpdate>('auth.countdown', (update) => {
+  const stop = onAuthCountdown((update) => {
     if (update.screen !== screen) {
       return;
     }

@@ -2,12 +2,7 @@
 // and tells the user name the push service signs in as ({type: "push.signIn"}); the page that
 // follows is loaded in full only once that sign-in has settled.
 import { pushHooks } from '@/app/pushHooks';
-import { core, type Update } from '@/core';
-
-interface PushSignInUpdate extends Update {
-  type: 'push.signIn';
-  username: string;
-}
+import { onPushSignIn } from '@/core/account';
 
 export interface SessionStartListener {
   /** The push sign-ins told so far, settled (they never fail: errors are logged by the push service). */
@@ -17,7 +12,7 @@ export interface SessionStartListener {
 
 export function listenForSessionStart(): SessionStartListener {
   const running: Promise<void>[] = [];
-  const stop = core.on<PushSignInUpdate>('push.signIn', (update) => {
+  const stop = onPushSignIn((update) => {
     running.push(pushHooks.signIn(update.username).catch(() => undefined));
   });
   return {

@@ -2,8 +2,8 @@
 // screen opens a channel by name when it is entered, gets the channel's frames, and closes it when
 // it is left.
 import { debugLog } from '@/app/debugLog';
-import { core, isNoResult } from './index';
-import type { Update } from './rpc';
+import { channels, onChannel, type ChannelUpdate } from './counters';
+import { isNoResult } from './index';
 
 /** The channels screens open (`counters` belongs to the root screen; `qr-login` stays in the core). */
 export type ChannelName =
@@ -17,13 +17,7 @@ export type ChannelName =
   | 'new-timeline-items';
 
 /** The update that carries one frame: `data` is the frame's JSON, or its text when it is not JSON. */
-export interface ChannelFrameUpdate extends Update {
-  type: 'channel';
-  screen: string;
-  channel: string;
-  handle: number;
-  data: unknown;
-}
+export type ChannelFrameUpdate = ChannelUpdate;
 
 export interface ChannelOptions {
   /** The blog of `new-blog-posts`. */
@@ -51,7 +45,7 @@ export function openChannel<T = unknown>(
   const early: ChannelFrameUpdate[] = [];
   const pendingSends: unknown[] = [];
 
-  const stopListening = core.on<ChannelFrameUpdate>('channel', (update) => {
+  const stopListening = onChannel((update) => {
     if (closed) {
       return;
     }
@@ -66,19 +60,19 @@ export function openChannel<T = unknown>(
     }
   });
 
-  const sendNow = (data: unknown) => {
-    core.call('channels.send', { handle, data }).catch((error: unknown) => {
+  const sendNow = (given: number, data: unknown) => {
+    channels.send({ handle: given, data }).catch((error: unknown) => {
       if (!isNoResult(error)) {
         debugLog(error, `Sending on the ${name} channel failed`);
       }
     });
   };
 
-  core
-    .call<{ handle: number }>('channels.open', { name, screen, ...options })
+  channels
+    .open({ name, screen, ...options })
     .then(({ handle: given }) => {
       if (closed) {
-        void core.call('channels.close', { handle: given }).catch(() => {});
+        void channels.close({ handle: given }).catch(() => {});
         return;
       }
       handle = given;
@@ -87,7 +81,7 @@ export function openChannel<T = unknown>(
           onFrame(update.data as T);
         }
       }
-      pendingSends.splice(0).forEach(sendNow);
+      pendingSends.splice(0).forEach((data) => sendNow(given, data));
     })
     .catch((error: unknown) => {
       stopListening();
@@ -105,7 +99,7 @@ export function openChannel<T = unknown>(
     early.length = 0;
     pendingSends.length = 0;
     if (handle !== null) {
-      void core.call('channels.close', { handle }).catch(() => {});
+      void channels.close({ handle }).catch(() => {});
     }
   };
   return Object.assign(close, {
@@ -116,7 +110,7 @@ export function openChannel<T = unknown>(
       if (handle === null) {
         pendingSends.push(data);
       } else {
-        sendNow(data);
+        sendNow(handle, data);
       }
     },
   });
