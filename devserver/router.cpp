@@ -6,6 +6,35 @@
 
 namespace corvexa::devserver {
 
+namespace {
+
+Method method_of(net::HttpMethod method) {
+    switch (method) {
+        case net::HttpMethod::Get:
+            return Method::get;
+        case net::HttpMethod::Post:
+            return Method::post;
+        case net::HttpMethod::Put:
+            return Method::put;
+        case net::HttpMethod::Patch:
+            return Method::patch;
+        case net::HttpMethod::Delete:
+            return Method::delete_;
+        case net::HttpMethod::Head:
+            return Method::head;
+    }
+    return Method::other;
+}
+
+}  // namespace
+
+Route route_of(const net::Endpoint& row, Access access, Handler handler) {
+    return Route{.method = method_of(row.method),
+                 .path = net::full_path(row),
+                 .access = access,
+                 .handler = std::move(handler)};
+}
+
 void Router::add(Route route) {
     PathPattern pattern(route.path);
     if (!route.handler) {

@@ -1,15 +1,19 @@
 // The route table: method + path pattern -> who may call it + the function that answers.
 //
-// Adding an operation is one handler and one row, in the file of its service (ops/<service>.cpp):
+// An operation the client calls is routed by the client's own endpoint row (the area's
+// <area>_endpoints.h in core/), so method and path are declared once:
 //
 //   HttpResponse list_contacts(Call& call) {
 //       return ok({{"data", contacts_of(call.state.db, call.signed_in().id)}});
 //   }
 //   void add_contacts_routes(Router& router) {
 //       router.add({
-//           {Method::get, "/api-general/contacts/v1/", Access::bearer, list_contacts},
+//           route_of(contacts::kListContacts, Access::bearer, list_contacts),
 //       });
 //   }
+//
+// Routes the client does not call (development control, operations of areas still to come) give
+// method and path themselves.
 #pragma once
 
 #include <functional>
@@ -21,6 +25,7 @@
 #include "devserver/call.h"
 #include "devserver/http.h"
 #include "devserver/path_pattern.h"
+#include "net/endpoint_row.h"
 
 namespace corvexa::devserver {
 
@@ -44,6 +49,10 @@ struct RouteLookup {
     PathParams params;
     std::vector<Method> allowed;  // without a route: the methods the path has (empty: unknown)
 };
+
+// The route that answers a client's endpoint row: its method, and its path below the kind's base
+// path ("/api-general").
+[[nodiscard]] Route route_of(const net::Endpoint& row, Access access, Handler handler);
 
 class Router {
   public:

@@ -3,7 +3,9 @@
 // built-in servers only).
 #pragma once
 
-#include "net/endpoint.h"
+#include <array>
+
+#include "net/endpoint_row.h"
 
 namespace corvexa::account {
 
@@ -79,5 +81,15 @@ inline constexpr Endpoint kEditAccountInfo{
     {},
     {"avatar", "timezone", "week_start", "first_name", "last_name", "third_name",
      "showed_onboarding", "is_public_account", "is_allowed_direct_chats"}};
+
+// Every row above, for the check that the devserver routes each one.
+inline constexpr std::array kEndpoints{
+    kRequestEmailCode,    kRequestPhoneCode,   kConfirmEmailCode,
+    kConfirmPhoneCode,    kRegister,           kResendRegistrationCode,
+    kConfirmRegistration, kQrSignIn,           kSignOut,
+    kListSessions,        kCloseOtherSessions, kCloseSession,
+    kRenameSession,       kAccountInfo,        kExtraEmails,
+    kExtraPhones,         kEditAccountInfo,
+};
 
 }  // namespace corvexa::account

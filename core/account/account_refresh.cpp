@@ -6,6 +6,7 @@
 #include "account/account_endpoints.h"
 #include "account/premium_loads.h"
 #include "base/log.h"
+#include "net/endpoint.h"
 #include "store/keys/account.h"
 
 namespace corvexa::account {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "account/account_endpoints.h"
+#include "net/endpoint.h"
 
 namespace corvexa::account {
 

@@ -10,6 +10,7 @@
 #include "base/failure.h"
 #include "bridge/typed_method.h"
 #include "contract/account.h"
+#include "net/endpoint.h"
 #include "store/clear_operations.h"
 #include "store/device_id.h"
 #include "store/keys/account.h"

@@ -1,6 +1,7 @@
 #include "account/sessions.h"
 
 #include "account/account_endpoints.h"
+#include "net/endpoint.h"
 #include "store/keys/account.h"
 
 namespace corvexa::account {

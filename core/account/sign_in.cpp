@@ -4,6 +4,7 @@
 #include "account/account_refresh.h"
 #include "account/code_step.h"
 #include "account/text_case.h"
+#include "net/endpoint.h"
 #include "store/keys/account.h"
 
 namespace corvexa::account {

@@ -1,7 +1,9 @@
 // The endpoints of the key service (all through generalAPI).
 #pragma once
 
-#include "net/endpoint.h"
+#include <array>
+
+#include "net/endpoint_row.h"
 
 namespace corvexa::keys {
 
@@ -26,5 +28,11 @@ inline constexpr Endpoint kUpdateSymmetricKeys{HttpMethod::Patch,
                                                "/key/v1/update-symmetric-keys/{key_id}/",
                                                ClientKind::General,
                                                {"keys", "new_public_key", "new_private_key"}};
+
+// Every row above, for the check that the devserver routes each one.
+inline constexpr std::array kEndpoints{
+    kSaveKeyPair,      kGetKeyRecord,     kPublicKeysOfUsers,
+    kDeletePrivateKey, kGetSymmetricKeys, kUpdateSymmetricKeys,
+};
 
 }  // namespace corvexa::keys

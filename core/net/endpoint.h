@@ -28,54 +28,13 @@
 #include "base/result.h"
 #include "net/api_client.h"
 #include "net/client_kind.h"
+#include "net/endpoint_row.h"
 #include "net/http_types.h"
 #include "net/multipart.h"
 
 namespace corvexa::net {
 
 struct ApiContext;
-
-// A short constant list of field names.
-class FieldNames {
-  public:
-    static constexpr std::size_t kCapacity = 16;
-
-    constexpr FieldNames() = default;
-    constexpr FieldNames(std::initializer_list<std::string_view> names) {
-        if (names.size() > kCapacity) {
-            throw std::length_error("an endpoint declares at most 16 fields of each kind");
-        }
-        for (const std::string_view name : names) {
-            names_[size_++] = name;
-        }
-    }
-
-    [[nodiscard]] constexpr const std::string_view* begin() const { return names_.data(); }
-    [[nodiscard]] constexpr const std::string_view* end() const { return names_.data() + size_; }
-    [[nodiscard]] constexpr bool contains(std::string_view name) const {
-        for (const std::string_view known : *this) {
-            if (known == name) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-  private:
-    std::array<std::string_view, kCapacity> names_{};
-    std::size_t size_ = 0;
-};
-
-struct Endpoint {
-    HttpMethod method = HttpMethod::Get;
-    std::string_view path;
-    ClientKind kind = ClientKind::General;
-    FieldNames required{};
-    FieldNames optional{};
-};
-
-// The optional flags of every search; only those given are sent.
-inline constexpr FieldNames kSearchFlags{"oldest_first", "most_liked", "most_commented"};
 
 // The request `endpoint` makes with `args` (an object, or null for none), or why it cannot be
 // made. `files` are file parts, for the multipart kinds only.

@@ -1,7 +1,9 @@
 // The endpoints of the session tokens and the server health check.
 #pragma once
 
-#include "net/endpoint.h"
+#include <array>
+
+#include "net/endpoint_row.h"
 
 namespace corvexa::net {
 
@@ -12,5 +14,12 @@ inline constexpr Endpoint kRefreshToken{
 // Asked of each built-in server, without a token, by server selection.
 inline constexpr Endpoint kHealthCheck{HttpMethod::Get, "/utils/v1/health-check/",
                                        ClientKind::Public};
+
+// Every row above, for the check that the devserver routes each one.
+inline constexpr std::array kTokenEndpoints{
+    kValidateToken,
+    kRefreshToken,
+    kHealthCheck,
+};
 
 }  // namespace corvexa::net

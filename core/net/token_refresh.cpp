@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "net/api_context.h"
+#include "net/endpoint.h"
 #include "net/token_endpoints.h"
 #include "store/keys/account.h"
 

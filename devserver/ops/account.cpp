@@ -1,5 +1,6 @@
 // Service "account": the caller's account info record and its edit, and the extra e-mail
 // addresses and phone numbers (added unverified, verified by a one-time code).
+#include "account/account_endpoints.h"
 #include "devserver/codes.h"
 #include "devserver/ops/services.h"
 #include "devserver/ops/sign_in.h"
@@ -182,13 +183,13 @@ void add_account_routes(Router& router) {
     constexpr std::string_view kBase = "/api-general/account/v1/";
     const auto path = [&](std::string_view rest) { return std::string(kBase).append(rest); };
     router.add({
-        {Method::get, path("info/"), Access::bearer, account_info},
-        {Method::patch, path("info/edit/"), Access::bearer, edit_account_info},
-        {Method::get, path("extra-emails/"), Access::bearer, extra_emails},
+        route_of(account::kAccountInfo, Access::bearer, account_info),
+        route_of(account::kEditAccountInfo, Access::bearer, edit_account_info),
+        route_of(account::kExtraEmails, Access::bearer, extra_emails),
         {Method::post, path("add-extra-email/"), Access::bearer, add_extra_email},
         {Method::post, path("add-extra-email/confirm/"), Access::bearer, confirm_extra_email},
         {Method::post, path("extra-email/delete/"), Access::bearer, delete_extra_email},
-        {Method::get, path("extra-phones/"), Access::bearer, extra_phones},
+        route_of(account::kExtraPhones, Access::bearer, extra_phones),
         {Method::post, path("add-extra-phone/"), Access::bearer, add_extra_phone},
         {Method::post, path("add-extra-phone/resend/"), Access::bearer, resend_extra_phone},
         {Method::post, path("add-extra-phone/confirm/"), Access::bearer, confirm_extra_phone},

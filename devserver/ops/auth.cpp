@@ -1,6 +1,7 @@
 // Service "auth": sign-in by a one-time code sent to an e-mail address or a phone number or by a
 // QR code, registration, sign-out, and the access token checks and refresh. Every sign-in opens a
 // session (sessions.h) that owns the tokens it hands out.
+#include "account/account_endpoints.h"
 #include "devserver/codes.h"
 #include "devserver/ops/qr_login.h"
 #include "devserver/ops/services.h"
@@ -9,6 +10,7 @@
 #include "devserver/router.h"
 #include "devserver/sessions.h"
 #include "devserver/state.h"
+#include "net/token_endpoints.h"
 
 namespace corvexa::devserver {
 namespace {
@@ -228,21 +230,17 @@ HttpResponse sign_out(Call& call) {
 
 void add_auth_routes(Router& router) {
     router.add({
-        {Method::get, "/api-general/auth/v1/token/validate/", Access::bearer, validate_token},
-        {Method::post, "/api-general/auth/v1/token/refresh/", Access::open, refresh_tokens},
-        {Method::post, "/api-general/auth/v1/login-email/", Access::open, request_email_code},
-        {Method::post, "/api-general/auth/v1/login-phone/", Access::open, request_phone_code},
-        {Method::post, "/api-general/auth/v1/login-email/confirm/", Access::open,
-         confirm_email_code},
-        {Method::post, "/api-general/auth/v1/login-phone/confirm/", Access::open,
-         confirm_phone_code},
-        {Method::post, "/api-general/auth/v1/register/", Access::open, request_registration_code},
-        {Method::post, "/api-general/auth/v1/register/resend/", Access::open,
-         resend_registration_code},
-        {Method::post, "/api-general/auth/v1/register/confirm/", Access::open,
-         confirm_registration},
-        {Method::post, "/api-general/auth/v1/login-qr/", Access::bearer, sign_in_by_qr},
-        {Method::delete_, "/api-general/auth/v1/logout/", Access::bearer, sign_out},
+        route_of(net::kValidateToken, Access::bearer, validate_token),
+        route_of(net::kRefreshToken, Access::open, refresh_tokens),
+        route_of(account::kRequestEmailCode, Access::open, request_email_code),
+        route_of(account::kRequestPhoneCode, Access::open, request_phone_code),
+        route_of(account::kConfirmEmailCode, Access::open, confirm_email_code),
+        route_of(account::kConfirmPhoneCode, Access::open, confirm_phone_code),
+        route_of(account::kRegister, Access::open, request_registration_code),
+        route_of(account::kResendRegistrationCode, Access::open, resend_registration_code),
+        route_of(account::kConfirmRegistration, Access::open, confirm_registration),
+        route_of(account::kQrSignIn, Access::bearer, sign_in_by_qr),
+        route_of(account::kSignOut, Access::bearer, sign_out),
     });
 }
 

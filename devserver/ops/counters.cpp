@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "app/counters/counters_endpoints.h"
+#include "app/counters/counters_fields.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "devserver/state.h"
@@ -11,18 +13,14 @@
 namespace corvexa::devserver {
 namespace {
 
-constexpr std::array<std::string_view, 14> kCounterNames = {
-    "notifications",   "timeline",      "chats",          "chats_personal",
-    "chats_public",    "chats_events",  "chats_favorite", "events",
-    "events_personal", "events_public", "blogs",          "blogs_feed",
-    "blogs_moments",   "calls"};
+namespace fields = app::counters::fields;
 
 Json zero_counters() {
     Json record = Json::object();
-    for (const std::string_view name : kCounterNames) {
+    for (const std::string_view name : fields::kNumbers) {
         record[std::string(name)] = 0;
     }
-    record["each_chat"] = Json::object();
+    record[std::string(fields::kEachChat)] = Json::object();
     return record;
 }
 
@@ -76,7 +74,7 @@ Json counters_of(Database& db, std::int64_t account_id) {
 Json change_counters(State& state, std::int64_t account_id, const Json& changes) {
     Json record = counters_of(state.db, account_id);
     for (const auto& [name, value] : changes.items()) {
-        if (name != "each_chat") {
+        if (name != fields::kEachChat) {
             record[name] = value;
             continue;
         }
@@ -85,9 +83,9 @@ Json change_counters(State& state, std::int64_t account_id, const Json& changes)
         }
         for (const auto& [chat_id, entry] : value.items()) {
             if (entry.is_null()) {
-                record["each_chat"].erase(chat_id);
+                record[std::string(fields::kEachChat)].erase(chat_id);
             } else {
-                record["each_chat"][chat_id] = entry;
+                record[std::string(fields::kEachChat)][chat_id] = entry;
             }
         }
     }
@@ -98,8 +96,8 @@ Json change_counters(State& state, std::int64_t account_id, const Json& changes)
 
 void add_counters_routes(Router& router) {
     router.add({
-        {Method::get, "/api-general/counters/v1/get/all/", Access::bearer, get_all},
-        {Method::get, "/api-general/counters/v1/sync/", Access::bearer, recount},
+        route_of(app::counters::kLoadCounters, Access::bearer, get_all),
+        route_of(app::counters::kRecountCounters, Access::bearer, recount),
     });
 }
 

@@ -10,6 +10,7 @@
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "devserver/state.h"
+#include "keys/key_endpoints.h"
 
 namespace corvexa::devserver {
 namespace {
@@ -210,16 +211,12 @@ HttpResponse add_symmetric_key(Call& call) {
 
 void add_key_routes(Router& router) {
     router.add({
-        {Method::post, "/api-general/key/v1/save/", Access::bearer, save_key_pair},
-        {Method::get, "/api-general/key/v1/get/", Access::bearer, get_key_record},
-        {Method::post, "/api-general/key/v1/public/list/users/", Access::bearer,
-         public_keys_of_users},
-        {Method::get, "/api-general/key/v1/delete-private-key/{key_id}/", Access::bearer,
-         delete_private_key},
-        {Method::get, "/api-general/key/v1/get-symmetric-keys/{key_id}/", Access::bearer,
-         get_symmetric_keys},
-        {Method::patch, "/api-general/key/v1/update-symmetric-keys/{key_id}/", Access::bearer,
-         update_symmetric_keys},
+        route_of(keys::kSaveKeyPair, Access::bearer, save_key_pair),
+        route_of(keys::kGetKeyRecord, Access::bearer, get_key_record),
+        route_of(keys::kPublicKeysOfUsers, Access::bearer, public_keys_of_users),
+        route_of(keys::kDeletePrivateKey, Access::bearer, delete_private_key),
+        route_of(keys::kGetSymmetricKeys, Access::bearer, get_symmetric_keys),
+        route_of(keys::kUpdateSymmetricKeys, Access::bearer, update_symmetric_keys),
     });
 }
 

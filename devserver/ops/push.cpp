@@ -2,6 +2,7 @@
 // records what it would have pushed, readable through GET /dev/pushes.
 #include "devserver/ops/push.h"
 
+#include "app/push/push_endpoints.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "devserver/state.h"
@@ -73,8 +74,8 @@ HttpResponse clear_pushes(Call& call) {
 
 void add_push_routes(Router& router) {
     router.add({
-        {Method::post, "/api-general/push/v1/new-call/", Access::bearer, new_call},
-        {Method::get, "/api-general/push/v1/test-receiving/", Access::bearer, test_receiving},
+        route_of(app::push::kNewCall, Access::bearer, new_call),
+        route_of(app::push::kTestReceiving, Access::bearer, test_receiving),
     });
 }
 

@@ -1,5 +1,6 @@
 // Service "sessions": the signed-in devices of the caller's account.
 #include "devserver/sessions.h"
+#include "account/account_endpoints.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "devserver/state.h"
@@ -58,11 +59,10 @@ HttpResponse rename_one(Call& call) {
 
 void add_sessions_routes(Router& router) {
     router.add({
-        {Method::get, "/api-general/sessions/v1/all/", Access::bearer, list_sessions},
-        {Method::delete_, "/api-general/sessions/v1/all/clear/", Access::bearer, close_other},
-        {Method::delete_, "/api-general/sessions/v1/{session_id}/delete/", Access::bearer,
-         close_one},
-        {Method::put, "/api-general/sessions/v1/{session_id}/rename/", Access::bearer, rename_one},
+        route_of(account::kListSessions, Access::bearer, list_sessions),
+        route_of(account::kCloseOtherSessions, Access::bearer, close_other),
+        route_of(account::kCloseSession, Access::bearer, close_one),
+        route_of(account::kRenameSession, Access::bearer, rename_one),
     });
 }
 

@@ -1,6 +1,8 @@
 // Service "utils".
+#include "app/menus/menus_endpoints.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
+#include "net/token_endpoints.h"
 
 namespace corvexa::devserver {
 namespace {
@@ -21,8 +23,8 @@ HttpResponse client_version(Call& /*call*/) {
 
 void add_utils_routes(Router& router) {
     router.add({
-        {Method::get, "/api-general/utils/v1/health-check/", Access::open, health_check},
-        {Method::get, "/api-general/utils/v1/version/", Access::bearer, client_version},
+        route_of(net::kHealthCheck, Access::open, health_check),
+        route_of(menus::kClientVersion, Access::bearer, client_version),
     });
 }
 

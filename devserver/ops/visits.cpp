@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "app/navigation/navigation_endpoints.h"
 #include "devserver/call.h"
 #include "devserver/ops/services.h"
 #include "devserver/responses.h"
@@ -29,7 +30,7 @@ HttpResponse track_visit(Call& call) {
 
 void add_visit_routes(Router& router) {
     router.add({
-        {Method::post, "/api-general/account/v1/track/", Access::bearer, track_visit},
+        route_of(app::kTrackVisit, Access::bearer, track_visit),
     });
 }
 

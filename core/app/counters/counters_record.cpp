@@ -1,4 +1,5 @@
 #include "app/counters/counters_record.h"
+#include "app/counters/counters_fields.h"
 
 #include <array>
 #include <charconv>
@@ -11,13 +12,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kCounterNames = {
-    "notifications",   "timeline",      "chats",          "chats_personal",
-    "chats_public",    "chats_events",  "chats_favorite", "events",
-    "events_personal", "events_public", "blogs",          "blogs_feed",
-    "blogs_moments",   "calls"};
-
-constexpr std::string_view kEachChat = "each_chat";
+constexpr auto kCounterNames = fields::kNumbers;
+constexpr std::string_view kEachChat = fields::kEachChat;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "app/counters/counters_endpoints.h"
 #include "app/counters/counters_record.h"
 #include "base/asio.h"
 #include "base/cancellation.h"
@@ -13,11 +14,6 @@
 #include "net/endpoint.h"
 
 namespace corvexa::app::counters {
-
-inline constexpr net::Endpoint kLoadCounters{net::HttpMethod::Get, "/counters/v1/get/all/",
-                                             net::ClientKind::General};
-inline constexpr net::Endpoint kRecountCounters{net::HttpMethod::Get, "/counters/v1/sync/",
-                                                net::ClientKind::General};
 
 // The update the UI gets whenever the record changes: {"type": "counters", "counters": record}.
 inline constexpr std::string_view kCountersUpdate = "counters";

@@ -5,17 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "app/menus/menus_endpoints.h"
 #include "base/asio.h"
 #include "base/cancellation.h"
 #include "net/api_context.h"
 #include "net/endpoint.h"
 
 namespace corvexa::menus {
-
-inline constexpr net::Endpoint kClientVersion{net::HttpMethod::Get, "/utils/v1/version/",
-                                              net::ClientKind::General};
-inline constexpr net::Endpoint kMomentsFeed{net::HttpMethod::Get, "/blogs/v1/feed/moments/",
-                                            net::ClientKind::General};
 
 // Whether the service's "version" is newer than `client_version`; none on an error, a cancelled
 // call or an answer without a version (the flag then keeps its value).

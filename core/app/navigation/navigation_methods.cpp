@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/methods.h"
+#include "app/navigation/navigation_endpoints.h"
 #include "app/navigation/navigation_rules.h"
 #include "app/navigation/truthy.h"
 #include "app/navigation/visit_tracking.h"
@@ -22,12 +23,6 @@ using bridge::invalid_param;
 namespace account = store::keys::account;
 namespace api = contract::navigation;
 namespace settings_keys = store::keys::settings;
-
-inline constexpr net::Endpoint kTrackVisit{net::HttpMethod::Post,
-                                           "/account/v1/track/",
-                                           net::ClientKind::Corvexa,
-                                           {"type"},
-                                           {"type_id", "call_user"}};
 
 // The push link holder. While the splash screen waits for a link, a new link is only held;
 // otherwise it is navigated to at once and cleared.

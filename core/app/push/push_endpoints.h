@@ -1,7 +1,9 @@
 // The backend's push operations, and the chat read mark a notification's button makes.
 #pragma once
 
-#include "net/endpoint.h"
+#include <array>
+
+#include "net/endpoint_row.h"
 
 namespace corvexa::app::push {
 
@@ -16,5 +18,12 @@ inline constexpr net::Endpoint kTestReceiving{net::HttpMethod::Get, "/push/v1/te
 // Marks every message of a chat read (a GET, as the service has it).
 inline constexpr net::Endpoint kMarkChatRead{
     net::HttpMethod::Get, "/chats/v1/chat/{chat_id}/mark-as-read/", net::ClientKind::General};
+
+// Every row above, for the check that the devserver routes each one.
+inline constexpr std::array kEndpoints{
+    kNewCall,
+    kTestReceiving,
+    kMarkChatRead,
+};
 
 }  // namespace corvexa::app::push

@@ -8,6 +8,7 @@
 #include "keys/key_endpoints.h"
 #include "keys/key_pair.h"
 #include "keys/text_encryption_service.h"
+#include "net/endpoint.h"
 #include "store/device_id.h"
 
 namespace corvexa::keys::testing {

@@ -6,6 +6,7 @@
 
 #include "devserver/devserver.h"
 #include "net/api_context.h"
+#include "net/endpoint.h"
 #include "net/server_selection.h"
 #include "net/token_endpoints.h"
 #include "net_test_support.h"

@@ -1,0 +1,69 @@
+// Every REST operation the client calls, by its own endpoint row, is one the devserver answers.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "account/account_endpoints.h"
+#include "app/counters/counters_endpoints.h"
+#include "app/menus/menus_endpoints.h"
+#include "app/navigation/navigation_endpoints.h"
+#include "app/push/push_endpoints.h"
+#include "devserver/ops/services.h"
+#include "devserver/router.h"
+#include "keys/key_endpoints.h"
+#include "net/token_endpoints.h"
+
+namespace corvexa::devserver {
+namespace {
+
+// Every area's rows (each <area>_endpoints.h lists its own in kEndpoints).
+std::vector<net::Endpoint> client_rows() {
+    std::vector<net::Endpoint> rows;
+    const auto append = [&rows](const auto& area) {
+        rows.insert(rows.end(), area.begin(), area.end());
+    };
+    append(account::kEndpoints);
+    append(keys::kEndpoints);
+    append(net::kTokenEndpoints);
+    append(app::counters::kEndpoints);
+    append(app::push::kEndpoints);
+    append(app::kNavigationEndpoints);
+    append(menus::kEndpoints);
+    return rows;
+}
+
+// Rows of services the devserver does not stand in for yet; the client copes with their 404.
+const std::set<std::string_view> kNotServedYet = {
+    "/blogs/v1/feed/moments/",                 // the blogs area
+    "/chats/v1/chat/{chat_id}/mark-as-read/",  // the chats area
+};
+
+// The row's path with each "{name}" segment filled, as a request would have it.
+std::string request_path(const net::Endpoint& row) {
+    std::string path = net::full_path(row);
+    for (auto open = path.find('{'); open != std::string::npos; open = path.find('{')) {
+        path.replace(open, path.find('}', open) - open + 1, "1");
+    }
+    return path;
+}
+
+TEST(EndpointRows, EveryClientRowHasADevserverRoute) {
+    Router router;
+    add_service_routes(router);
+    for (const net::Endpoint& row : client_rows()) {
+        const Route shape = route_of(row, Access::open, nullptr);
+        const RouteLookup found = router.find(shape.method, request_path(row));
+        if (kNotServedYet.contains(row.path)) {
+            EXPECT_EQ(found.route, nullptr) << row.path << " is served now: take it off the list";
+        } else {
+            EXPECT_NE(found.route, nullptr)
+                << method_name(shape.method) << " " << shape.path << " has no devserver route";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvexa::devserver
