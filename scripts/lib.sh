@@ -46,12 +46,15 @@ ensure_npm_packages() {
     fi
 }
 
-# Builds the web UI when its sources changed since the last build.
+# Builds the web UI when its sources, or the bridge contracts its wrappers come from, changed
+# since the last build.
 build_ui() {
     local stamp="$build_dir/ui-sources.sha256" sum
     mkdir -p "$build_dir"
-    sum="$(cd "$repo_root/ui" && find index.html src public package-lock.json ./*.json ./*.ts \
-        -type f -print0 2>/dev/null | sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)"
+    sum="$({ (cd "$repo_root/ui" && find index.html src public package-lock.json ./*.json ./*.ts \
+        -path src/core/generated -prune -o -type f -print0 2>/dev/null | sort -z | xargs -0 sha256sum)
+        (cd "$repo_root" && find core tools/contract \( -name '*.contract.json' -o -name '*.py' \) \
+        -type f -print0 | sort -z | xargs -0 sha256sum); } | sha256sum | cut -d' ' -f1)"
     if [[ ! -f "$repo_root/ui/dist/index.html" || ! -f "$stamp" || "$(cat "$stamp")" != "$sum" ]]; then
         log "building the web UI"
         (cd "$repo_root/ui" && npm run --silent build)
