@@ -15,6 +15,7 @@ vite.config.ts) into ui/src/core/generated/.
 A contract file:
   {
     "area": "keys",                       the file's area (C++ namespace corvexa::contract::keys)
+    "devTools": false,                    true: registered by development tools only (corvexa-web)
     "types": {                            named records, usable in fields below
       "KeyStatus": {"doc": "...", "fields": {"hasKeys": "bool", "label?": "string"}}
     },
@@ -105,6 +106,7 @@ class Update:
 @dataclass
 class Contract:
     area: str
+    dev_tools: bool
     source: Path
     types: list[Record]
     methods: list[Method]
@@ -201,7 +203,7 @@ def read_contract(path: Path) -> Contract:
         updates.append(
             Update(type_name, Record(pascal(type_name) + "Update", parse_fields(body, type_name)), doc)
         )
-    contract = Contract(area, path, types, methods, updates)
+    contract = Contract(area, data.get("devTools") is True, path, types, methods, updates)
     check_names(contract)
     return contract
 
@@ -381,6 +383,9 @@ def generate_cpp(contract: Contract) -> str:
         out += cpp_conversions(update.record, update.record.name, update.type)
         out.append("")
     names = ", ".join(f"std::string_view{{{json.dumps(m.name)}}}" for m in contract.methods)
+    out.append("// Whether only development tools register this area's methods.")
+    out.append(f"inline constexpr bool kDevTools = {'true' if contract.dev_tools else 'false'};")
+    out.append("")
     out.append("// Every method this area declares, in the contract's order.")
     out.append(f"inline constexpr std::array<std::string_view, {len(contract.methods)}> kMethodNames{{")
     out.append(f"    {names}}};" if names else "};")
@@ -405,11 +410,14 @@ def generate_cpp_index(contracts: list[Contract]) -> str:
         "",
         "namespace corvexa::contract {",
         "",
-        "inline std::vector<std::string_view> all_method_names() {",
+        "// The methods every core registers, and those only development tools add.",
+        "inline std::vector<std::string_view> all_method_names(bool dev_tools = false) {",
         "    std::vector<std::string_view> names;",
     ]
     for c in contracts:
-        out.append(f"    names.insert(names.end(), {c.area}::kMethodNames.begin(), {c.area}::kMethodNames.end());")
+        out.append(f"    if ({c.area}::kDevTools == dev_tools) {{")
+        out.append(f"        names.insert(names.end(), {c.area}::kMethodNames.begin(), {c.area}::kMethodNames.end());")
+        out.append("    }")
     out += ["    return names;", "}", "", "}  // namespace corvexa::contract", ""]
     return "\n".join(out)
 

@@ -1,4 +1,4 @@
-// channels.*: raw realtime channels for development tools (counters.contract.json declares them).
+// channels.*: raw realtime channels for development tools (channels.contract.json declares them).
 // A channel opened here passes every frame, except the control frames its handlers ignore, as the
 // update {"type": "channel", "screen", "channel", "handle", "data"} (data: the frame's JSON, or its
 // text when it is not JSON). qr-login is refused: its frames carry tokens. The channel lives until
@@ -7,7 +7,7 @@
 
 #include "app/counters/realtime_methods.h"
 #include "bridge/typed_method.h"
-#include "contract/counters.h"
+#include "contract/channels.h"
 #include "net/channel_catalogue.h"
 
 namespace corvexa::app {
@@ -17,7 +17,7 @@ using counters::Realtime;
 using nlohmann::json;
 using RealtimePtr = std::shared_ptr<Realtime>;
 using bridge::invalid_param;
-namespace api = contract::counters;
+namespace api = contract::channels;
 
 net::ChannelHandlers screen_handlers(CoreContext& context, std::string screen, std::string name,
                                      std::int64_t handle) {
@@ -104,8 +104,8 @@ auto send(RealtimePtr realtime) {
 
 }  // namespace
 
-void add_channel_methods(bridge::MethodRegistry& registry, CoreContext& context,
-                         std::shared_ptr<Realtime> realtime) {
+void add_raw_channel_methods(bridge::MethodRegistry& registry, CoreContext& context) {
+    auto realtime = std::make_shared<Realtime>(context.api);
     bridge::add_method<api::ChannelsOpen>(registry, open(context, realtime));
     bridge::add_method<api::ChannelsClose>(registry, close(realtime));
     bridge::add_method<api::ChannelsSend>(registry, send(std::move(realtime)));

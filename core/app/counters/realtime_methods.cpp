@@ -3,9 +3,7 @@
 namespace corvexa::app {
 
 void add_realtime_methods(bridge::MethodRegistry& registry, CoreContext& context) {
-    auto realtime = std::make_shared<counters::Realtime>(context.api);
-    add_counters_methods(registry, context, realtime);
-    add_channel_methods(registry, context, std::move(realtime));
+    add_counters_methods(registry, context, std::make_shared<counters::Realtime>(context.api));
 }
 
 }  // namespace corvexa::app

@@ -1,5 +1,5 @@
-// counters.* and channels.*: the counters record and the realtime channels of screens
-// (counters_methods.cpp, channel_methods.cpp).
+// counters.*: the counters record and the root's counters channel, consumed here in the core
+// (counters_methods.cpp); channels.*: raw channels for development tools (channel_methods.cpp).
 #pragma once
 
 #include <memory>
@@ -12,10 +12,12 @@ namespace corvexa::app {
 
 void add_realtime_methods(bridge::MethodRegistry& registry, CoreContext& context);
 
-// Each half, on a shared state.
 void add_counters_methods(bridge::MethodRegistry& registry, CoreContext& context,
                           std::shared_ptr<counters::Realtime> realtime);
-void add_channel_methods(bridge::MethodRegistry& registry, CoreContext& context,
-                         std::shared_ptr<counters::Realtime> realtime);
+
+// Development tools only (corvexa-web registers them): channels.open passes a channel's raw
+// frames to the page. Screens never get raw frames: an area opens its channel in the core,
+// consumes the frames there and publishes its own typed updates (as counters.openChannel does).
+void add_raw_channel_methods(bridge::MethodRegistry& registry, CoreContext& context);
 
 }  // namespace corvexa::app

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core_runtime.h"
+#include "app/counters/realtime_methods.h"
 #include "bridge/dev_server.h"
 #include "bridge/directory_files.h"
 #include "embedded_files.h"
@@ -85,10 +86,11 @@ int run(const WebOptions& options) {
     if (options.api_port) {
         api_settings = with_api_port(net::build_api_settings(), *options.api_port);
     }
-    app::CoreRuntime core({.data_dir = data_dir,
-                           .api_settings = std::move(api_settings),
-                           .add_methods = options.test_hooks ? add_test_hook_methods : nullptr,
-                           .save_file = keys::folder_save_file_picker(options.downloads_dir)});
+    app::CoreRuntime core(
+        {.data_dir = data_dir,
+         .api_settings = std::move(api_settings),
+         .add_methods = options.test_hooks ? add_development_methods : app::add_raw_channel_methods,
+         .save_file = keys::folder_save_file_picker(options.downloads_dir)});
     auto finished = asio::co_spawn(
         core.executor(),
         serve(core.executor(), core.methods(), core.updates(),

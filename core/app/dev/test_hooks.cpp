@@ -1,5 +1,6 @@
 #include "test_hooks.h"
 
+#include "app/counters/realtime_methods.h"
 #include "bridge/typed_method.h"
 #include "contract/dev.h"
 #include "store/record.h"
@@ -61,6 +62,11 @@ void add_test_hook_methods(bridge::MethodRegistry& registry, app::CoreContext& c
         registry, [&store](api::DevStoreSet::Params params, CancellationScope) {
             return store_set(store, std::move(params));
         });
+}
+
+void add_development_methods(bridge::MethodRegistry& registry, app::CoreContext& context) {
+    app::add_raw_channel_methods(registry, context);
+    add_test_hook_methods(registry, context);
 }
 
 }  // namespace corvexa::web

@@ -12,4 +12,7 @@ namespace corvexa::web {
 
 void add_test_hook_methods(bridge::MethodRegistry& registry, app::CoreContext& context);
 
+// The raw channels every corvexa-web has, and the test hooks.
+void add_development_methods(bridge::MethodRegistry& registry, app::CoreContext& context);
+
 }  // namespace corvexa::web

@@ -24,7 +24,7 @@ using testing::Connection;
 
 // The contracts (core/<area>/<area>.contract.json) and the registry name the same methods: a
 // method registered without a declaration, or declared and never registered, fails here. The dev
-// area's methods exist only in corvexa-web with --test-hooks.
+// tools' areas (channels, dev) are registered by corvexa-web only.
 TEST(CoreMethods, TheRegistryHoldsExactlyTheDeclaredMethods) {
     const TempDir dir;
     const CoreRuntime runtime({.data_dir = dir.path()});
@@ -34,9 +34,7 @@ TEST(CoreMethods, TheRegistryHoldsExactlyTheDeclaredMethods) {
     }
     std::set<std::string> declared;
     for (const std::string_view name : contract::all_method_names()) {
-        if (!name.starts_with("dev.")) {
-            declared.insert(std::string(name));
-        }
+        declared.insert(std::string(name));
     }
     std::vector<std::string> undeclared;
     std::ranges::set_difference(registered, declared, std::back_inserter(undeclared));

@@ -1,8 +1,9 @@
-// Realtime channels of screens. The core keeps the socket (address, token, reconnection); a
-// screen opens a channel by name when it is entered, gets the channel's frames, and closes it when
-// it is left.
+// Raw realtime channels, for development tools only (the benchmark, the debug tools): corvexa-web
+// registers channels.*, the desktop host does not. Screens never see raw frames: an area opens its
+// channel in the core, consumes the frames there and publishes its own typed updates (the counters
+// area does so for the root screen's `counters` channel).
 import { debugLog } from '@/app/debugLog';
-import { channels, onChannel, type ChannelUpdate } from './counters';
+import { channels, onChannel, type ChannelUpdate } from './generated/channels';
 import { isNoResult } from './index';
 
 /** The channels screens open (`counters` belongs to the root screen; `qr-login` stays in the core). */

@@ -33,7 +33,7 @@ function instance(): RpcClient {
  */
 export const core = {
   call<M extends MethodName>(method: M, params: ParamsOf<M>, options: CallOptions = {}): Promise<ResultOf<M>> {
-    return instance().call<ResultOf<M>>(method, params, options);
+    return instance().call<ResultOf<M>>(method, params as object, options);
   },
   on<K extends UpdateType>(type: K, handler: (update: CoreUpdates[K]) => void): () => void {
     return instance().on(type, handler as unknown as (update: Update) => void);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/core_runtime.h"
+#include "app/counters/realtime_methods.h"
 #include "app/tests/bridge_connection.h"
 #include "base/testing/run_on_loop.h"
 #include "base/testing/temp_dir.h"
@@ -150,8 +151,9 @@ class ScreenChannels : public ::testing::Test {
   protected:
     ScreenChannels() {
         store_access_token(dir_, "token-A");
-        runtime_.emplace(
-            CoreOptions{.data_dir = dir_.path(), .api_settings = settings_on_port(server_.port())});
+        runtime_.emplace(CoreOptions{.data_dir = dir_.path(),
+                                     .api_settings = settings_on_port(server_.port()),
+                                     .add_methods = add_raw_channel_methods});
     }
 
     // The frames a channel handed to the UI so far.
