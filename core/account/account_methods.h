@@ -13,6 +13,7 @@
 
 #include "base/thread_pool.h"
 #include "bridge/method_registry.h"
+#include "keys/key_services.h"
 #include "net/api_context.h"
 
 namespace corvexa::account {
@@ -27,6 +28,9 @@ struct AccountServices {
     std::function<std::vector<std::string>()> preferred_languages;
     // The per-user data folder, where the device id lives.
     std::filesystem::path data_dir;
+    // The key service the keys area also uses (one device key for both): a session start makes
+    // or restores the key pair.
+    keys::KeyServices keys;
 };
 
 void add_account_methods(bridge::MethodRegistry& registry, AccountServices services);

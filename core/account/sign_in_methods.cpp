@@ -44,11 +44,7 @@ struct RegisterScreen {
 struct State {
     explicit State(AccountServices services_in)
         : services(std::move(services_in)),
-          hooks(session_start_hooks(corvexa::keys::KeyServices{.api = services.api,
-                                                               .pool = services.pool,
-                                                               .user_agent = services.user_agent,
-                                                               .save_file = nullptr},
-                                    services.preferred_languages)),
+          hooks(session_start_hooks(services.keys, services.preferred_languages)),
           login_countdown(services.api.sleep, countdown_publisher("login")),
           register_countdown(services.api.sleep, countdown_publisher("register")),
           channels{.api = services.api, .connector = connector},

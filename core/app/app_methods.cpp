@@ -8,15 +8,15 @@ namespace corvexa::app {
 
 namespace api = contract::app;
 
-void add_app_methods(bridge::MethodRegistry& registry, CoreContext& context) {
+void add_app_methods(bridge::MethodRegistry& registry, UiEnvironment& ui) {
     // The web view's preferred languages and user agent feed the first-run defaults and the
     // device id.
     bridge::add_method<api::AppStart>(
         registry,
-        [&context](api::AppStart::Params params,
-                   CancellationScope) -> Task<Result<api::AppStart::Result>> {
-            context.ui.preferred_languages = params.languages.value_or(std::vector<std::string>{});
-            context.ui.user_agent = params.user_agent.value_or("");
+        [&ui](api::AppStart::Params params,
+              CancellationScope) -> Task<Result<api::AppStart::Result>> {
+            ui.preferred_languages = params.languages.value_or(std::vector<std::string>{});
+            ui.user_agent = params.user_agent.value_or("");
             co_return api::AppStart::Result{.version = std::string(settings::kClientVersion),
                                             .production_build = settings::kProductionBuild};
         });

@@ -44,7 +44,7 @@ CoreRuntime::CoreRuntime(CoreOptions options)
     bridge::add_builtin_methods(registry_);
     add_core_methods(registry_, *context_);
     if (options.add_methods) {
-        options.add_methods(registry_, *context_);
+        options.add_methods(registry_, *api_);
     }
 }
 

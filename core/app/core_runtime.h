@@ -24,14 +24,16 @@ struct CoreOptions {
     std::filesystem::path data_dir;
     // The servers to talk to; the build's when absent.
     std::optional<net::ApiSettings> api_settings;
-    // Registers methods of the program that hosts the core (development tools only).
-    std::function<void(bridge::MethodRegistry&, struct CoreContext&)> add_methods;
+    // Registers methods of the program that hosts the core (development tools only); they reach
+    // the store and the service through the API context.
+    std::function<void(bridge::MethodRegistry&, net::ApiContext&)> add_methods;
     // Asks the person where to save a file the core writes (the host's save dialog); none: the
     // core cannot save files.
     keys::SaveFilePicker save_file;
 };
 
-// Everything the core's methods share. Lives on the loop; the methods receive a reference.
+// Everything the runtime owns, for the wiring (methods.cpp) only: each area gets the narrow parts
+// it needs, never this. Lives on the loop.
 struct CoreContext {
     asio::io_context::executor_type loop;
     ThreadPool& pool;

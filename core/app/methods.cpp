@@ -1,32 +1,58 @@
 #include "app/methods.h"
+
+#include <memory>
+
 #include "account/account_methods.h"
 #include "app/counters/realtime_methods.h"
 #include "app/dates/dates_methods.h"
 #include "app/media/media_methods.h"
 #include "app/menus/menus_methods.h"
+#include "app/navigation/navigation_methods.h"
 #include "app/push/push_methods.h"
 #include "keys/key_methods.h"
 
 namespace corvexa::app {
 
 void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
-    add_app_methods(registry, context);
-    add_store_methods(registry, context);
-    add_navigation_methods(registry, context);
-    keys::add_key_methods(registry, {.api = context.api,
-                                     .pool = context.pool,
-                                     .user_agent = [&context] { return context.ui.user_agent; },
-                                     .save_file = context.save_file});
-    account::add_account_methods(
-        registry, {.api = context.api,
-                   .pool = context.pool,
-                   .user_agent = [&context] { return context.ui.user_agent; },
-                   .preferred_languages = [&context] { return context.ui.preferred_languages; },
-                   .data_dir = context.data_dir});
-    add_realtime_methods(registry, context);
-    add_push_methods(registry, context);
-    add_dates_methods(registry, context);
-    add_menus_methods(registry, context, add_media_methods(registry, context));
+    net::ApiContext& api = context.api;
+    const auto preferred_languages = [&ui = context.ui] { return ui.preferred_languages; };
+    const auto user_agent = [&ui = context.ui] { return ui.user_agent; };
+
+    add_app_methods(registry, context.ui);
+    add_store_methods(registry,
+                      {.store = context.store, .preferred_languages = preferred_languages});
+    add_navigation_methods(
+        registry,
+        {.store = context.store, .api = api, .loop = context.loop, .publish = api.publish_update});
+
+    // One key service: the keys area and the account area's session start share its device key.
+    keys::KeyServices key_services{
+        .api = api, .pool = context.pool, .user_agent = user_agent, .save_file = context.save_file};
+    keys::add_key_methods(registry, key_services);
+    account::add_account_methods(registry, {.api = api,
+                                            .pool = context.pool,
+                                            .user_agent = user_agent,
+                                            .preferred_languages = preferred_languages,
+                                            .data_dir = context.data_dir,
+                                            .keys = key_services});
+
+    add_counters_methods(registry, {.api = api, .loop = context.loop},
+                         std::make_shared<counters::Realtime>(api));
+    add_push_methods(registry, api);
+    add_dates_methods(registry,
+                      {.store = context.store, .preferred_languages = preferred_languages});
+
+    auto media = std::make_shared<media::MediaCache>(media::MediaCacheParts{
+        .loop = context.loop,
+        .http = api.http,
+        .sleep = api.sleep,
+        .now = media::system_milliseconds(),
+        .publish = api.publish_update,
+    });
+    add_media_methods(registry, media, context.store);
+    add_menus_methods(
+        registry,
+        {.loop = context.loop, .api = api, .updates = context.updates, .media = std::move(media)});
     add_pending_methods(registry);
 }
 

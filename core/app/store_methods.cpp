@@ -20,8 +20,8 @@ namespace {
 namespace api = contract::app;
 using bridge::invalid_param;
 
-store::DefaultsInput defaults_input(const CoreContext& context) {
-    return store::DefaultsInput{.preferred_languages = context.ui.preferred_languages,
+store::DefaultsInput defaults_input(const SettingsServices& services) {
+    return store::DefaultsInput{.preferred_languages = services.preferred_languages(),
                                 .resource_host = std::string(settings::kResourceHost)};
 }
 
@@ -50,70 +50,70 @@ Task<nlohmann::json> read_keys(store::Store& store, store::Record record,
     co_return values;
 }
 
-Task<Result<nlohmann::json>> settings_all(CoreContext& context) {
-    co_return co_await read_keys(context.store, store::Record::Settings, settings_keys());
+Task<Result<nlohmann::json>> settings_all(const SettingsServices& services) {
+    co_return co_await read_keys(services.store, store::Record::Settings, settings_keys());
 }
 
-Task<Result<api::SettingsGet::Result>> settings_get(CoreContext& context,
+Task<Result<api::SettingsGet::Result>> settings_get(const SettingsServices& services,
                                                     api::SettingsGet::Params params) {
     if (!is_settings_key(params.key)) {
         co_return invalid_param("key");
     }
     // g++ 12 cannot co_await inside a braced initializer.
-    nlohmann::json value = co_await context.store.get(store::Record::Settings, params.key);
+    nlohmann::json value = co_await services.store.get(store::Record::Settings, params.key);
     co_return api::SettingsGet::Result{.value = std::move(value)};
 }
 
-Task<Result<Done>> settings_set(CoreContext& context, api::SettingsSet::Params params) {
+Task<Result<Done>> settings_set(const SettingsServices& services, api::SettingsSet::Params params) {
     if (!is_settings_key(params.key)) {
         co_return invalid_param("key");
     }
-    co_await context.store.set(store::Record::Settings, params.key, params.value);
+    co_await services.store.set(store::Record::Settings, params.key, params.value);
     co_return Done{};
 }
 
 Task<Result<api::StoreApplyFirstRunDefaults::Result>> apply_first_run_defaults(
-    CoreContext& context) {
+    const SettingsServices& services) {
     // The flag is stored even when a default could not be written: the next start must not
     // try again and again.
     bool applied = true;
     try {
-        co_await store::apply_first_run_defaults(context.store, defaults_input(context));
+        co_await store::apply_first_run_defaults(services.store, defaults_input(services));
     } catch (const std::exception& error) {
         applied = false;
         log_error("Applying the first-run defaults failed", error.what());
     }
-    co_await store::mark_first_run_defaults_applied(context.store);
+    co_await store::mark_first_run_defaults_applied(services.store);
     co_return api::StoreApplyFirstRunDefaults::Result{.applied = applied};
 }
 
-Task<Result<Done>> clear_application_cache(CoreContext& context) {
-    co_await store::clear_application_cache(context.store);
+Task<Result<Done>> clear_application_cache(const SettingsServices& services) {
+    co_await store::clear_application_cache(services.store);
     co_return Done{};
 }
 
 }  // namespace
 
-void add_store_methods(bridge::MethodRegistry& registry, CoreContext& context) {
+void add_store_methods(bridge::MethodRegistry& registry, SettingsServices services) {
     using bridge::add_method;
-    add_method<api::SettingsAll>(registry, [&context](api::SettingsAll::Params, CancellationScope) {
-        return settings_all(context);
+    add_method<api::SettingsAll>(registry, [services](api::SettingsAll::Params, CancellationScope) {
+        return settings_all(services);
     });
     add_method<api::SettingsGet>(registry,
-                                 [&context](api::SettingsGet::Params params, CancellationScope) {
-                                     return settings_get(context, std::move(params));
+                                 [services](api::SettingsGet::Params params, CancellationScope) {
+                                     return settings_get(services, std::move(params));
                                  });
     add_method<api::SettingsSet>(registry,
-                                 [&context](api::SettingsSet::Params params, CancellationScope) {
-                                     return settings_set(context, std::move(params));
+                                 [services](api::SettingsSet::Params params, CancellationScope) {
+                                     return settings_set(services, std::move(params));
                                  });
     add_method<api::StoreApplyFirstRunDefaults>(
-        registry, [&context](api::StoreApplyFirstRunDefaults::Params, CancellationScope) {
-            return apply_first_run_defaults(context);
+        registry, [services](api::StoreApplyFirstRunDefaults::Params, CancellationScope) {
+            return apply_first_run_defaults(services);
         });
     add_method<api::StoreClearApplicationCache>(
-        registry, [&context](api::StoreClearApplicationCache::Params, CancellationScope) {
-            return clear_application_cache(context);
+        registry, [services](api::StoreClearApplicationCache::Params, CancellationScope) {
+            return clear_application_cache(services);
         });
 }
 

@@ -31,10 +31,16 @@ inline constexpr std::string_view kUserAgent =
 class AgainstDevserver : public ::testing::Test {
   protected:
     AgainstDevserver() {
-        add_account_methods(registry_, {.api = api_,
-                                        .pool = pool_,
-                                        .user_agent = [] { return std::string(kUserAgent); },
-                                        .preferred_languages = [this] { return languages_; }});
+        add_account_methods(registry_,
+                            {.api = api_,
+                             .pool = pool_,
+                             .user_agent = [] { return std::string(kUserAgent); },
+                             .preferred_languages = [this] { return languages_; },
+                             .data_dir = {},
+                             .keys = {.api = api_,
+                                      .pool = pool_,
+                                      .user_agent = [] { return std::string(kUserAgent); },
+                                      .save_file = nullptr}});
     }
     AgainstDevserver(const AgainstDevserver&) = delete;
     AgainstDevserver& operator=(const AgainstDevserver&) = delete;

@@ -12,7 +12,12 @@ class QrSignInBetweenClients : public AgainstDevserver {
                             {.api = scanner_api_,
                              .pool = pool_,
                              .user_agent = [] { return std::string(kUserAgent); },
-                             .preferred_languages = [] { return std::vector<std::string>{}; }});
+                             .preferred_languages = [] { return std::vector<std::string>{}; },
+                             .data_dir = {},
+                             .keys = {.api = scanner_api_,
+                                      .pool = pool_,
+                                      .user_agent = [] { return std::string(kUserAgent); },
+                                      .save_file = nullptr}});
     }
     QrSignInBetweenClients(const QrSignInBetweenClients&) = delete;
     QrSignInBetweenClients& operator=(const QrSignInBetweenClients&) = delete;

@@ -20,7 +20,12 @@ class RegistrationRequest : public net::testing::ApiFixture {
         add_account_methods(registry_, {.api = api_,
                                         .pool = pool_,
                                         .user_agent = [] { return std::string(); },
-                                        .preferred_languages = {}});
+                                        .preferred_languages = {},
+                                        .data_dir = {},
+                                        .keys = {.api = api_,
+                                                 .pool = pool_,
+                                                 .user_agent = [] { return std::string(); },
+                                                 .save_file = nullptr}});
     }
 
     RegistrationRequest(const RegistrationRequest&) = delete;

@@ -17,12 +17,12 @@ using counters::Realtime;
 using nlohmann::json;
 using RealtimePtr = std::shared_ptr<Realtime>;
 using bridge::invalid_param;
-namespace api = contract::channels;
+namespace raw = contract::channels;
 
-net::ChannelHandlers screen_handlers(CoreContext& context, std::string screen, std::string name,
+net::ChannelHandlers screen_handlers(net::ApiContext& api, std::string screen, std::string name,
                                      std::int64_t handle) {
-    return {.on_message = [&updates = context.updates, screen = std::move(screen),
-                           name = std::move(name), handle](const std::string& text) {
+    return {.on_message = [&api, screen = std::move(screen), name = std::move(name),
+                           handle](const std::string& text) {
         if (net::is_ignored_control_frame(name, text)) {
             return;
         }
@@ -30,67 +30,66 @@ net::ChannelHandlers screen_handlers(CoreContext& context, std::string screen, s
         if (data.is_discarded()) {
             data = text;
         }
-        updates.publish(api::ChannelUpdate{
+        api.publish_update(contract::channels::ChannelUpdate{
             .screen = screen, .channel = name, .handle = handle, .data = std::move(data)});
     }};
 }
 
-auto open(CoreContext& context, RealtimePtr realtime) {
-    return
-        [&context, realtime](api::ChannelsOpen::Params params,
-                             CancellationScope scope) -> Task<Result<api::ChannelsOpen::Result>> {
-            const std::string name = std::move(params.name);
-            if (!net::socket_kind_of(name) || name == "qr-login") {
-                co_return invalid_param("name");
+auto open(net::ApiContext& api, RealtimePtr realtime) {
+    return [&api, realtime](raw::ChannelsOpen::Params params,
+                            CancellationScope scope) -> Task<Result<raw::ChannelsOpen::Result>> {
+        const std::string name = std::move(params.name);
+        if (!net::socket_kind_of(name) || name == "qr-login") {
+            co_return invalid_param("name");
+        }
+        const std::string screen = std::move(params.screen);
+        if (screen.empty()) {
+            co_return invalid_param("screen");
+        }
+        const std::int64_t handle = realtime->next_handle++;
+        net::ChannelRequest request{
+            .name = name,
+            .blog_id = std::move(params.blog_id),
+            .tags_list = params.tags_list.value_or(std::vector<std::string>{})};
+        net::ChannelHandlers handlers = screen_handlers(api, screen, name, handle);
+        Result<net::ChannelSocket> opened = co_await net::open_channel(
+            realtime->channels, std::move(request), std::move(handlers), scope);
+        if (opened.is_error()) {
+            co_return opened.error();
+        }
+        if (!opened.has_value() || scope.cancelled()) {
+            co_return NoResult{};
+        }
+        auto forget = scope.on_cancel([weak = std::weak_ptr<Realtime>(realtime), handle] {
+            if (const auto held = weak.lock()) {
+                held->screen_channels.erase(handle);
             }
-            const std::string screen = std::move(params.screen);
-            if (screen.empty()) {
-                co_return invalid_param("screen");
-            }
-            const std::int64_t handle = realtime->next_handle++;
-            net::ChannelRequest request{
-                .name = name,
-                .blog_id = std::move(params.blog_id),
-                .tags_list = params.tags_list.value_or(std::vector<std::string>{})};
-            net::ChannelHandlers handlers = screen_handlers(context, screen, name, handle);
-            Result<net::ChannelSocket> opened = co_await net::open_channel(
-                realtime->channels, std::move(request), std::move(handlers), scope);
-            if (opened.is_error()) {
-                co_return opened.error();
-            }
-            if (!opened.has_value() || scope.cancelled()) {
-                co_return NoResult{};
-            }
-            auto forget = scope.on_cancel([weak = std::weak_ptr<Realtime>(realtime), handle] {
-                if (const auto held = weak.lock()) {
-                    held->screen_channels.erase(handle);
-                }
-            });
-            realtime->screen_channels.emplace(
-                handle, counters::ScreenChannel{.socket = std::move(opened).value(),
-                                                .screen = screen,
-                                                .name = name,
-                                                .owner = scope,
-                                                .forget_when_owner_ends = std::move(forget)});
-            co_return api::ChannelsOpen::Result{.handle = handle};
-        };
+        });
+        realtime->screen_channels.emplace(
+            handle, counters::ScreenChannel{.socket = std::move(opened).value(),
+                                            .screen = screen,
+                                            .name = name,
+                                            .owner = scope,
+                                            .forget_when_owner_ends = std::move(forget)});
+        co_return raw::ChannelsOpen::Result{.handle = handle};
+    };
 }
 
 auto close(RealtimePtr realtime) {
-    return [realtime](api::ChannelsClose::Params params,
-                      CancellationScope) -> Task<Result<api::ChannelsClose::Result>> {
+    return [realtime](raw::ChannelsClose::Params params,
+                      CancellationScope) -> Task<Result<raw::ChannelsClose::Result>> {
         const auto found = realtime->screen_channels.find(params.handle);
         if (found == realtime->screen_channels.end()) {
-            co_return api::ChannelsClose::Result{.closed = false};
+            co_return raw::ChannelsClose::Result{.closed = false};
         }
         found->second.socket.close();
         realtime->screen_channels.erase(found);
-        co_return api::ChannelsClose::Result{.closed = true};
+        co_return raw::ChannelsClose::Result{.closed = true};
     };
 }
 
 auto send(RealtimePtr realtime) {
-    return [realtime](api::ChannelsSend::Params params, CancellationScope) -> Task<Result<Done>> {
+    return [realtime](raw::ChannelsSend::Params params, CancellationScope) -> Task<Result<Done>> {
         const auto found = realtime->screen_channels.find(params.handle);
         if (found == realtime->screen_channels.end()) {
             co_return Error{
@@ -104,11 +103,11 @@ auto send(RealtimePtr realtime) {
 
 }  // namespace
 
-void add_raw_channel_methods(bridge::MethodRegistry& registry, CoreContext& context) {
-    auto realtime = std::make_shared<Realtime>(context.api);
-    bridge::add_method<api::ChannelsOpen>(registry, open(context, realtime));
-    bridge::add_method<api::ChannelsClose>(registry, close(realtime));
-    bridge::add_method<api::ChannelsSend>(registry, send(std::move(realtime)));
+void add_raw_channel_methods(bridge::MethodRegistry& registry, net::ApiContext& api) {
+    auto realtime = std::make_shared<Realtime>(api);
+    bridge::add_method<contract::channels::ChannelsOpen>(registry, open(api, realtime));
+    bridge::add_method<raw::ChannelsClose>(registry, close(realtime));
+    bridge::add_method<raw::ChannelsSend>(registry, send(std::move(realtime)));
 }
 
 }  // namespace corvexa::app

@@ -23,27 +23,30 @@ using RealtimePtr = std::shared_ptr<Realtime>;
 
 constexpr std::string_view kCountersChannel = "counters";
 
-net::UpdatePublisher publisher(CoreContext& context) {
-    return [&updates = context.updates](const json& update) { updates.publish(update); };
+net::UpdatePublisher publisher(const CountersServices& services) {
+    return services.api.publish_update;
 }
 
-Task<> reload_quietly(CoreContext& context, RealtimePtr realtime, CancellationScope scope) {
+Task<> reload_quietly(const CountersServices& services, RealtimePtr realtime,
+                      CancellationScope scope) {
     const Result<json> reloaded = co_await counters::reload_counters(
-        context.api, realtime->counters, publisher(context), scope);
+        services.api, realtime->counters, publisher(services), scope);
     if (reloaded.is_error()) {
         debug_log(reloaded.error().message, "Counters reload failed:");
     }
 }
 
 // Holds the state while the periodic reload runs.
-Task<> reload_periodically(CoreContext& context, RealtimePtr realtime, CancellationScope scope) {
-    co_await counters::reload_periodically(context.api, realtime->counters, publisher(context),
+Task<> reload_periodically(const CountersServices& services, RealtimePtr realtime,
+                           CancellationScope scope) {
+    co_await counters::reload_periodically(services.api, realtime->counters, publisher(services),
                                            std::move(scope));
 }
 
 // Any JSON frame that is not a control frame means the counters changed.
-net::ChannelHandlers counters_channel_handlers(CoreContext& context, std::weak_ptr<Realtime> weak) {
-    return {.on_message = [&context, weak](const std::string& text) {
+net::ChannelHandlers counters_channel_handlers(const CountersServices& services,
+                                               std::weak_ptr<Realtime> weak) {
+    return {.on_message = [services, weak](const std::string& text) {
         const auto realtime = weak.lock();
         if (!realtime || !realtime->counters_owner ||
             net::is_ignored_control_frame(kCountersChannel, text)) {
@@ -53,7 +56,8 @@ net::ChannelHandlers counters_channel_handlers(CoreContext& context, std::weak_p
             debug_log(text, "A counters frame that is not JSON:");
             return;
         }
-        spawn_detached(context.loop, reload_quietly(context, realtime, *realtime->counters_owner));
+        spawn_detached(services.loop,
+                       reload_quietly(services, realtime, *realtime->counters_owner));
     }};
 }
 
@@ -77,11 +81,11 @@ auto get(RealtimePtr realtime) {
     };
 }
 
-auto reload(CoreContext& context, RealtimePtr realtime) {
-    return [&context, realtime](api::CountersReload::Params,
+auto reload(const CountersServices& services, RealtimePtr realtime) {
+    return [services, realtime](api::CountersReload::Params,
                                 CancellationScope scope) -> Task<Result<json>> {
         Result<json> reloaded = co_await counters::reload_counters(
-            context.api, realtime->counters, publisher(context), std::move(scope));
+            services.api, realtime->counters, publisher(services), std::move(scope));
         if (reloaded.is_error()) {
             co_return reloaded.error();
         }
@@ -89,14 +93,14 @@ auto reload(CoreContext& context, RealtimePtr realtime) {
     };
 }
 
-auto recount(CoreContext& context) {
-    return [&context](api::CountersRecount::Params, CancellationScope scope) -> Task<Result<Done>> {
-        co_return co_await counters::recount_counters(context.api, std::move(scope));
+auto recount(const CountersServices& services) {
+    return [services](api::CountersRecount::Params, CancellationScope scope) -> Task<Result<Done>> {
+        co_return co_await counters::recount_counters(services.api, std::move(scope));
     };
 }
 
-auto open_channel(CoreContext& context, RealtimePtr realtime) {
-    return [&context, realtime](
+auto open_channel(const CountersServices& services, RealtimePtr realtime) {
+    return [services, realtime](
                api::CountersOpenChannel::Params,
                CancellationScope scope) -> Task<Result<api::CountersOpenChannel::Result>> {
         const bool open = realtime->counters_channel &&
@@ -106,7 +110,7 @@ auto open_channel(CoreContext& context, RealtimePtr realtime) {
         }
         const OpeningFlag opening(realtime->counters_opening);
         net::ChannelRequest request{.name = std::string(kCountersChannel)};
-        net::ChannelHandlers handlers = counters_channel_handlers(context, realtime);
+        net::ChannelHandlers handlers = counters_channel_handlers(services, realtime);
         Result<net::ChannelSocket> opened = co_await net::open_channel(
             realtime->channels, std::move(request), std::move(handlers), scope);
         if (!opened.has_value()) {
@@ -115,7 +119,7 @@ auto open_channel(CoreContext& context, RealtimePtr realtime) {
         realtime->counters_channel = std::move(opened).value();
         realtime->counters_owner = scope;
         realtime->counters_owner_gone = scope.on_cancel(
-            [weak = std::weak_ptr<Realtime>(realtime), publish = publisher(context)] {
+            [weak = std::weak_ptr<Realtime>(realtime), publish = publisher(services)] {
                 if (const auto held = weak.lock()) {
                     held->counters_channel.reset();
                     counters::reset_counters(held->counters, publish);
@@ -125,15 +129,15 @@ auto open_channel(CoreContext& context, RealtimePtr realtime) {
     };
 }
 
-auto start_periodic_reload(CoreContext& context, RealtimePtr realtime) {
-    return [&context, realtime](api::CountersStartPeriodicReload::Params,
+auto start_periodic_reload(const CountersServices& services, RealtimePtr realtime) {
+    return [services, realtime](api::CountersStartPeriodicReload::Params,
                                 CancellationScope scope) -> Task<Result<Done>> {
         if (realtime->periodic && !realtime->periodic->cancelled()) {
             co_return Done{};
         }
         realtime->periodic_owner = scope;
         realtime->periodic = scope.child();
-        spawn_detached(context.loop, reload_periodically(context, realtime, *realtime->periodic));
+        spawn_detached(services.loop, reload_periodically(services, realtime, *realtime->periodic));
         co_return Done{};
     };
 }
@@ -152,15 +156,15 @@ auto stop_periodic_reload(RealtimePtr realtime) {
 
 }  // namespace
 
-void add_counters_methods(bridge::MethodRegistry& registry, CoreContext& context,
+void add_counters_methods(bridge::MethodRegistry& registry, CountersServices services,
                           std::shared_ptr<Realtime> realtime) {
     using bridge::add_method;
     add_method<api::CountersGet>(registry, get(realtime));
-    add_method<api::CountersReload>(registry, reload(context, realtime));
-    add_method<api::CountersRecount>(registry, recount(context));
-    add_method<api::CountersOpenChannel>(registry, open_channel(context, realtime));
+    add_method<api::CountersReload>(registry, reload(services, realtime));
+    add_method<api::CountersRecount>(registry, recount(services));
+    add_method<api::CountersOpenChannel>(registry, open_channel(services, realtime));
     add_method<api::CountersStartPeriodicReload>(registry,
-                                                 start_periodic_reload(context, realtime));
+                                                 start_periodic_reload(services, realtime));
     add_method<api::CountersStopPeriodicReload>(registry,
                                                 stop_periodic_reload(std::move(realtime)));
 }

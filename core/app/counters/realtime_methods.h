@@ -4,20 +4,26 @@
 
 #include <memory>
 
-#include "app/core_runtime.h"
 #include "app/counters/realtime.h"
+#include "base/asio.h"
 #include "bridge/method_registry.h"
+#include "net/api_context.h"
 
 namespace corvexa::app {
 
-void add_realtime_methods(bridge::MethodRegistry& registry, CoreContext& context);
+// What the counters need: the API context (the REST calls, the channel, the update publisher) and
+// the loop the reloads run on.
+struct CountersServices {
+    net::ApiContext& api;
+    asio::io_context::executor_type loop;
+};
 
-void add_counters_methods(bridge::MethodRegistry& registry, CoreContext& context,
+void add_counters_methods(bridge::MethodRegistry& registry, CountersServices services,
                           std::shared_ptr<counters::Realtime> realtime);
 
 // Development tools only (corvexa-web registers them): channels.open passes a channel's raw
 // frames to the page. Screens never get raw frames: an area opens its channel in the core,
 // consumes the frames there and publishes its own typed updates (as counters.openChannel does).
-void add_raw_channel_methods(bridge::MethodRegistry& registry, CoreContext& context);
+void add_raw_channel_methods(bridge::MethodRegistry& registry, net::ApiContext& api);
 
 }  // namespace corvexa::app

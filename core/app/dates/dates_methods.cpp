@@ -23,12 +23,12 @@ using json = nlohmann::json;
 namespace api = contract::dates;
 using bridge::invalid_param;
 
-auto reload_time_zone(CoreContext& context) {
-    return [&context](api::DatesReloadTimeZone::Params,
+auto reload_time_zone(const DatesServices& services) {
+    return [services](api::DatesReloadTimeZone::Params,
                       CancellationScope) -> Task<Result<api::DatesReloadTimeZone::Result>> {
-        const std::string zone_text = co_await dates::read_user_zone_text(context.store);
+        const std::string zone_text = co_await dates::read_user_zone_text(services.store);
         const json language =
-            co_await context.store.get(store::Record::Settings, store::keys::settings::kLanguage);
+            co_await services.store.get(store::Record::Settings, store::keys::settings::kLanguage);
         const auto offset = dates::zone_offset_minutes(zone_text);
         co_return api::DatesReloadTimeZone::Result{
             .zone_text = zone_text,
@@ -37,8 +37,8 @@ auto reload_time_zone(CoreContext& context) {
     };
 }
 
-auto format_labels(CoreContext& context) {
-    return [&context](api::DatesFormat::Params params,
+auto format_labels(const DatesServices& services) {
+    return [services](api::DatesFormat::Params params,
                       CancellationScope) -> Task<Result<api::DatesFormat::Result>> {
         const std::vector<api::LabelItem>& items = params.items;
         std::vector<dates::LabelKind> kinds;
@@ -49,7 +49,7 @@ auto format_labels(CoreContext& context) {
             }
             kinds.push_back(*known);
         }
-        const dates::DateLabels labels = co_await dates::current_date_labels(context.store);
+        const dates::DateLabels labels = co_await dates::current_date_labels(services.store);
         api::DatesFormat::Result answer;
         for (std::size_t i = 0; i < items.size(); ++i) {
             answer.labels.push_back(
@@ -59,31 +59,31 @@ auto format_labels(CoreContext& context) {
     };
 }
 
-auto week_start(CoreContext& context) {
-    return [&context](api::DatesWeekStart::Params,
+auto week_start(const DatesServices& services) {
+    return [services](api::DatesWeekStart::Params,
                       CancellationScope) -> Task<Result<api::DatesWeekStart::Result>> {
-        const json from_location = co_await context.store.get(
+        const json from_location = co_await services.store.get(
             store::Record::Settings,
             store::keys::settings::kUseFirstDayOfTheWeekBasedOnCurrentLocation);
         const json stored =
-            co_await context.store.get(store::Record::Account, store::keys::account::kWeekStart);
+            co_await services.store.get(store::Record::Account, store::keys::account::kWeekStart);
         const bool stored_is_valid =
             stored == store::kWeekStartsMonday || stored == store::kWeekStartsSunday;
         if (from_location != true && stored_is_valid) {
             co_return api::DatesWeekStart::Result{.week_start = stored};
         }
-        const std::string tag =
-            context.ui.preferred_languages.empty() ? "" : context.ui.preferred_languages.front();
+        const std::vector<std::string> languages = services.preferred_languages();
+        const std::string tag = languages.empty() ? "" : languages.front();
         co_return api::DatesWeekStart::Result{.week_start = store::first_day_of_week(tag)};
     };
 }
 
 }  // namespace
 
-void add_dates_methods(bridge::MethodRegistry& registry, CoreContext& context) {
-    bridge::add_method<api::DatesReloadTimeZone>(registry, reload_time_zone(context));
-    bridge::add_method<api::DatesFormat>(registry, format_labels(context));
-    bridge::add_method<api::DatesWeekStart>(registry, week_start(context));
+void add_dates_methods(bridge::MethodRegistry& registry, DatesServices services) {
+    bridge::add_method<api::DatesReloadTimeZone>(registry, reload_time_zone(services));
+    bridge::add_method<api::DatesFormat>(registry, format_labels(services));
+    bridge::add_method<api::DatesWeekStart>(registry, week_start(services));
 }
 
 }  // namespace corvexa::app

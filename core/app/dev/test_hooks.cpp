@@ -52,8 +52,7 @@ Task<Result<Done>> store_set(store::Store& store, api::DevStoreSet::Params param
 
 }  // namespace
 
-void add_test_hook_methods(bridge::MethodRegistry& registry, app::CoreContext& context) {
-    store::Store& store = context.store;
+void add_test_hook_methods(bridge::MethodRegistry& registry, store::Store& store) {
     bridge::add_method<api::DevStoreGet>(
         registry, [&store](api::DevStoreGet::Params params, CancellationScope) {
             return store_get(store, std::move(params));
@@ -64,9 +63,9 @@ void add_test_hook_methods(bridge::MethodRegistry& registry, app::CoreContext& c
         });
 }
 
-void add_development_methods(bridge::MethodRegistry& registry, app::CoreContext& context) {
-    app::add_raw_channel_methods(registry, context);
-    add_test_hook_methods(registry, context);
+void add_development_methods(bridge::MethodRegistry& registry, net::ApiContext& api) {
+    app::add_raw_channel_methods(registry, api);
+    add_test_hook_methods(registry, api.store);
 }
 
 }  // namespace corvexa::web

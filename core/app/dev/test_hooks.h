@@ -5,14 +5,15 @@
 //   dev.storeSet {record, key, value}      a null value removes the key
 #pragma once
 
-#include "app/core_runtime.h"
 #include "bridge/method_registry.h"
+#include "net/api_context.h"
+#include "store/store.h"
 
 namespace corvexa::web {
 
-void add_test_hook_methods(bridge::MethodRegistry& registry, app::CoreContext& context);
+void add_test_hook_methods(bridge::MethodRegistry& registry, store::Store& store);
 
 // The raw channels every corvexa-web has, and the test hooks.
-void add_development_methods(bridge::MethodRegistry& registry, app::CoreContext& context);
+void add_development_methods(bridge::MethodRegistry& registry, net::ApiContext& api);
 
 }  // namespace corvexa::web

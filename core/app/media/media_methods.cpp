@@ -30,17 +30,17 @@ auto displayable(Cache cache) {
     };
 }
 
-auto restore_index(CoreContext& context, Cache cache) {
+auto restore_index(store::Store& store, Cache cache) {
     return
-        [&context, cache](api::MediaRestoreIndex::Params, CancellationScope) -> Task<Result<Done>> {
-            co_await cache->restore(context.store);
+        [&store, cache](api::MediaRestoreIndex::Params, CancellationScope) -> Task<Result<Done>> {
+            co_await cache->restore(store);
             co_return Done{};
         };
 }
 
-auto save_index(CoreContext& context, Cache cache) {
-    return [&context, cache](api::MediaSaveIndex::Params, CancellationScope) -> Task<Result<Done>> {
-        co_await cache->save(context.store);
+auto save_index(store::Store& store, Cache cache) {
+    return [&store, cache](api::MediaSaveIndex::Params, CancellationScope) -> Task<Result<Done>> {
+        co_await cache->save(store);
         co_return Done{};
     };
 }
@@ -54,20 +54,12 @@ auto clear_cache(Cache cache) {
 
 }  // namespace
 
-std::shared_ptr<media::MediaCache> add_media_methods(bridge::MethodRegistry& registry,
-                                                     CoreContext& context) {
-    auto cache = std::make_shared<media::MediaCache>(media::MediaCacheParts{
-        .loop = context.loop,
-        .http = context.api.http,
-        .sleep = context.api.sleep,
-        .now = media::system_milliseconds(),
-        .publish = [&updates = context.updates](const json& update) { updates.publish(update); },
-    });
+void add_media_methods(bridge::MethodRegistry& registry, std::shared_ptr<media::MediaCache> cache,
+                       store::Store& store) {
     bridge::add_method<api::MediaDisplayable>(registry, displayable(cache));
-    bridge::add_method<api::MediaRestoreIndex>(registry, restore_index(context, cache));
-    bridge::add_method<api::MediaSaveIndex>(registry, save_index(context, cache));
-    bridge::add_method<api::MediaClearCache>(registry, clear_cache(cache));
-    return cache;
+    bridge::add_method<api::MediaRestoreIndex>(registry, restore_index(store, cache));
+    bridge::add_method<api::MediaSaveIndex>(registry, save_index(store, cache));
+    bridge::add_method<api::MediaClearCache>(registry, clear_cache(std::move(cache)));
 }
 
 }  // namespace corvexa::app

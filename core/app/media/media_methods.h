@@ -3,14 +3,15 @@
 
 #include <memory>
 
-#include "app/core_runtime.h"
 #include "app/media/media_cache.h"
 #include "bridge/method_registry.h"
+#include "store/store.h"
 
 namespace corvexa::app {
 
-// Returns the cache, for other areas that put media addresses into what they show.
-std::shared_ptr<media::MediaCache> add_media_methods(bridge::MethodRegistry& registry,
-                                                     CoreContext& context);
+// The cache is the media area's service: built once by the wiring and shared with the areas that
+// put media addresses into what they show (the menus). Its index is kept in `store`.
+void add_media_methods(bridge::MethodRegistry& registry, std::shared_ptr<media::MediaCache> cache,
+                       store::Store& store);
 
 }  // namespace corvexa::app

@@ -68,22 +68,21 @@ auto state(Holder holder) {
 
 }  // namespace
 
-void add_menus_methods(bridge::MethodRegistry& registry, CoreContext& context,
-                       std::shared_ptr<media::MediaCache> media) {
+void add_menus_methods(bridge::MethodRegistry& registry, MenusServices services) {
     auto holder = std::make_shared<MenusHolder>(menus::MenusParts{
-        .loop = context.loop,
-        .api = context.api,
+        .loop = services.loop,
+        .api = services.api,
         .client_version = std::string(settings::kClientVersion),
         .production_build = settings::kProductionBuild,
-        .publish = [&updates = context.updates](const json& update) { updates.publish(update); },
+        .publish = services.api.publish_update,
         .displayable =
-            [media](std::string_view address) {
+            [media = std::move(services.media)](std::string_view address) {
                 return media ? media->displayable(address) : std::string(address);
             },
     });
     // The holder owns the subscription, so the sink holds it weakly.
     std::weak_ptr<MenusHolder> weak = holder;
-    holder->counters = context.updates.subscribe([weak](const std::string& notification) {
+    holder->counters = services.updates.subscribe([weak](const std::string& notification) {
         if (auto alive = weak.lock()) {
             if (auto counters = counters_in(notification)) {
                 alive->menus.counters_changed(std::move(*counters));

@@ -3,14 +3,23 @@
 
 #include <memory>
 
-#include "app/core_runtime.h"
 #include "app/media/media_cache.h"
+#include "base/asio.h"
 #include "bridge/method_registry.h"
+#include "bridge/update_hub.h"
+#include "net/api_context.h"
 
 namespace corvexa::app {
 
-// Avatars in the menus' state go through `media` (displayable addresses).
-void add_menus_methods(bridge::MethodRegistry& registry, CoreContext& context,
-                       std::shared_ptr<media::MediaCache> media);
+struct MenusServices {
+    asio::io_context::executor_type loop;
+    net::ApiContext& api;
+    // The counters area's "counters" updates move the badges.
+    bridge::UpdateHub& updates;
+    // Avatars in the menus' state go through the media cache (displayable addresses).
+    std::shared_ptr<media::MediaCache> media;
+};
+
+void add_menus_methods(bridge::MethodRegistry& registry, MenusServices services);
 
 }  // namespace corvexa::app

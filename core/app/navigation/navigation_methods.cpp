@@ -2,11 +2,12 @@
 // and the splash screen (navigation.contract.json declares them).
 #include <memory>
 
-#include "app/methods.h"
 #include "app/navigation/navigation_endpoints.h"
+#include "app/navigation/navigation_methods.h"
 #include "app/navigation/navigation_rules.h"
 #include "app/navigation/truthy.h"
 #include "app/navigation/visit_tracking.h"
+#include "base/event_loop.h"
 #include "base/log.h"
 #include "bridge/typed_method.h"
 #include "contract/navigation.h"
@@ -50,23 +51,23 @@ Task<bool> has_value(store::Store& store, store::Record record, std::string_view
     co_return !value.is_null();
 }
 
-Task<> validate_token_quietly(CoreContext& context, CancellationScope scope) {
-    const Result<Done> outcome = co_await context.api.validate_access_token(scope);
+Task<> validate_token_quietly(NavigationServices services, CancellationScope scope) {
+    const Result<Done> outcome = co_await services.api.validate_access_token(scope);
     if (outcome.is_error()) {
         log_error("Token validation failed", outcome.error().message);
     }
 }
 
-Task<> track_visit(CoreContext& context, json body, CancellationScope scope) {
+Task<> track_visit(NavigationServices services, json body, CancellationScope scope) {
     // Failures are reported by the API client itself.
-    co_await net::call(context.api, kTrackVisit, std::move(body), scope);
+    co_await net::call(services.api, kTrackVisit, std::move(body), scope);
 }
 
-auto navigation_before(CoreContext& context) {
-    return [&context](api::NavigationBefore::Params,
+auto navigation_before(const NavigationServices& services) {
+    return [services](api::NavigationBefore::Params,
                       CancellationScope) -> Task<Result<api::NavigationBefore::Result>> {
         const json language =
-            co_await context.store.get(store::Record::Settings, settings_keys::kLanguage);
+            co_await services.store.get(store::Record::Settings, settings_keys::kLanguage);
         api::NavigationBefore::Result answer;
         if (language.is_string() && !language.get_ref<const std::string&>().empty()) {
             answer.language = language.get<std::string>();
@@ -75,19 +76,19 @@ auto navigation_before(CoreContext& context) {
     };
 }
 
-auto navigation_after(CoreContext& context) {
-    return [&context](api::NavigationAfter::Params params,
+auto navigation_after(const NavigationServices& services) {
+    return [services](api::NavigationAfter::Params params,
                       CancellationScope scope) -> Task<Result<api::NavigationAfter::Result>> {
         const std::string full_path = std::move(params.full_path);
         const std::string path = std::move(params.path);
         const bool requires_auth = params.requires_auth.value_or(false);
         const bool has_token =
-            co_await has_value(context.store, store::Record::Account, account::kAccessToken);
+            co_await has_value(services.store, store::Record::Account, account::kAccessToken);
 
         std::optional<std::string> replace;
         switch (session_check(requires_auth, has_token, path)) {
             case SessionCheck::ValidateToken:
-                spawn_detached(context.loop, validate_token_quietly(context, scope));
+                spawn_detached(services.loop, validate_token_quietly(services, scope));
                 break;
             case SessionCheck::SendToOut:
                 replace = "/out";
@@ -97,30 +98,31 @@ auto navigation_after(CoreContext& context) {
         }
 
         const bool restore =
-            co_await setting_is_true(context.store, settings_keys::kRestoreApplicationState);
+            co_await setting_is_true(services.store, settings_keys::kRestoreApplicationState);
         switch (last_url_action(restore, full_path)) {
             case LastUrlAction::Store:
-                co_await context.store.set(store::Record::Account, account::kSessionLastUrl,
-                                           full_path);
+                co_await services.store.set(store::Record::Account, account::kSessionLastUrl,
+                                            full_path);
                 break;
             case LastUrlAction::Remove:
-                co_await context.store.remove(store::Record::Account, account::kSessionLastUrl);
+                co_await services.store.remove(store::Record::Account, account::kSessionLastUrl);
                 break;
             case LastUrlAction::Keep:
                 break;
         }
 
-        spawn_detached(context.loop,
-                       track_visit(context, tracking_body(visit_for(full_path)), scope));
+        spawn_detached(services.loop,
+                       track_visit(services, tracking_body(visit_for(full_path)), scope));
         co_return api::NavigationAfter::Result{.replace = std::move(replace)};
     };
 }
 
-Task<std::optional<std::string>> wait_for_push_link(CoreContext& context, PushLinkHolder& holder,
+Task<std::optional<std::string>> wait_for_push_link(NavigationServices services,
+                                                    PushLinkHolder& holder,
                                                     CancellationScope scope) {
     holder.splash_waiting = true;
     for (int poll = 0; poll < kPushLinkPolls && !holder.link; ++poll) {
-        const SleepOutcome waited = co_await context.api.sleep(kPushLinkPollInterval, scope);
+        const SleepOutcome waited = co_await services.api.sleep(kPushLinkPollInterval, scope);
         if (waited == SleepOutcome::Cancelled) {
             break;
         }
@@ -129,46 +131,46 @@ Task<std::optional<std::string>> wait_for_push_link(CoreContext& context, PushLi
     co_return holder.link;
 }
 
-Task<> follow_push_link_later(CoreContext& context, std::shared_ptr<PushLinkHolder> holder,
+Task<> follow_push_link_later(NavigationServices services, std::shared_ptr<PushLinkHolder> holder,
                               std::string link, CancellationScope scope) {
-    const SleepOutcome waited = co_await context.api.sleep(kPushLinkDelay, scope);
+    const SleepOutcome waited = co_await services.api.sleep(kPushLinkDelay, scope);
     if (waited == SleepOutcome::Cancelled) {
         co_return;
     }
     holder->link.reset();
-    context.updates.publish(navigate_update(link));
+    services.publish(navigate_update(link));
 }
 
-auto navigation_splash(CoreContext& context, std::shared_ptr<PushLinkHolder> holder) {
-    return [&context, holder](
+auto navigation_splash(const NavigationServices& services, std::shared_ptr<PushLinkHolder> holder) {
+    return [services, holder](
                api::NavigationSplash::Params,
                CancellationScope scope) -> Task<Result<api::NavigationSplash::Result>> {
         SplashInput input;
         input.has_access_token =
-            co_await has_value(context.store, store::Record::Account, account::kAccessToken);
+            co_await has_value(services.store, store::Record::Account, account::kAccessToken);
         input.has_profile =
-            co_await has_value(context.store, store::Record::Account, account::kProfile);
+            co_await has_value(services.store, store::Record::Account, account::kProfile);
         if (splash_has_session(input)) {
-            input.push_link = co_await wait_for_push_link(context, *holder, scope);
+            input.push_link = co_await wait_for_push_link(services, *holder, scope);
             input.restore_application_state =
-                co_await setting_is_true(context.store, settings_keys::kRestoreApplicationState);
+                co_await setting_is_true(services.store, settings_keys::kRestoreApplicationState);
             const json last_url =
-                co_await context.store.get(store::Record::Account, account::kSessionLastUrl);
+                co_await services.store.get(store::Record::Account, account::kSessionLastUrl);
             if (last_url.is_string() && is_route_path(last_url.get_ref<const std::string&>())) {
                 input.last_url = last_url.get<std::string>();
             }
         }
         const SplashPlan plan = splash_plan(input);
         if (plan.then) {
-            spawn_detached(context.loop,
-                           follow_push_link_later(context, holder, *plan.then, scope));
+            spawn_detached(services.loop,
+                           follow_push_link_later(services, holder, *plan.then, scope));
         }
         co_return api::NavigationSplash::Result{.path = plan.first};
     };
 }
 
-auto set_push_link(CoreContext& context, std::shared_ptr<PushLinkHolder> holder) {
-    return [&context, holder](api::NavigationSetPushLink::Params params,
+auto set_push_link(const NavigationServices& services, std::shared_ptr<PushLinkHolder> holder) {
+    return [services, holder](api::NavigationSetPushLink::Params params,
                               CancellationScope) -> Task<Result<Done>> {
         if (!is_route_path(params.link)) {
             co_return invalid_param("link");
@@ -177,7 +179,7 @@ auto set_push_link(CoreContext& context, std::shared_ptr<PushLinkHolder> holder)
             holder->link = std::move(params.link);
         } else {
             holder->link.reset();
-            context.updates.publish(navigate_update(std::move(params.link)));
+            services.publish(navigate_update(std::move(params.link)));
         }
         co_return Done{};
     };
@@ -197,21 +199,21 @@ auto push_link(std::shared_ptr<PushLinkHolder> holder) {
     };
 }
 
-auto root_state(CoreContext& context) {
-    return [&context](api::AppRootState::Params,
+auto root_state(const NavigationServices& services) {
+    return [services](api::AppRootState::Params,
                       CancellationScope) -> Task<Result<api::AppRootState::Result>> {
-        json username = co_await context.store.get(store::Record::Account, account::kUsername);
-        json theme = co_await context.store.get(store::Record::Settings, settings_keys::kTheme);
+        json username = co_await services.store.get(store::Record::Account, account::kUsername);
+        json theme = co_await services.store.get(store::Record::Settings, settings_keys::kTheme);
         if (!theme.is_string() || theme.get_ref<const std::string&>().empty()) {
             theme = "auto";
-            co_await context.store.set(store::Record::Settings, settings_keys::kTheme, theme);
+            co_await services.store.set(store::Record::Settings, settings_keys::kTheme, theme);
         }
         const bool debug_mode =
-            co_await setting_is_true(context.store, settings_keys::kEnableDebugMode);
+            co_await setting_is_true(services.store, settings_keys::kEnableDebugMode);
         const bool collect_statistics =
-            co_await setting_is_true(context.store, settings_keys::kCollectStatistics);
+            co_await setting_is_true(services.store, settings_keys::kCollectStatistics);
         const bool defaults_applied =
-            co_await has_value(context.store, store::Record::SystemData,
+            co_await has_value(services.store, store::Record::SystemData,
                                store::keys::system::kAreDefaultSettingsApplied);
         co_return api::AppRootState::Result{
             .username =
@@ -225,16 +227,16 @@ auto root_state(CoreContext& context) {
 
 }  // namespace
 
-void add_navigation_methods(bridge::MethodRegistry& registry, CoreContext& context) {
+void add_navigation_methods(bridge::MethodRegistry& registry, NavigationServices services) {
     using bridge::add_method;
     auto holder = std::make_shared<PushLinkHolder>();
-    add_method<api::NavigationBefore>(registry, navigation_before(context));
-    add_method<api::NavigationAfter>(registry, navigation_after(context));
-    add_method<api::NavigationSplash>(registry, navigation_splash(context, holder));
-    add_method<api::NavigationSetPushLink>(registry, set_push_link(context, holder));
+    add_method<api::NavigationBefore>(registry, navigation_before(services));
+    add_method<api::NavigationAfter>(registry, navigation_after(services));
+    add_method<api::NavigationSplash>(registry, navigation_splash(services, holder));
+    add_method<api::NavigationSetPushLink>(registry, set_push_link(services, holder));
     add_method<api::NavigationClearPushLink>(registry, clear_push_link(holder));
     add_method<api::NavigationPushLink>(registry, push_link(holder));
-    add_method<api::AppRootState>(registry, root_state(context));
+    add_method<api::AppRootState>(registry, root_state(services));
 }
 
 }  // namespace corvexa::app

@@ -46,9 +46,9 @@ auto config() {
     };
 }
 
-auto click(CoreContext& context, push::RoomNameSource room) {
-    return [&context, room](api::PushClick::Params params,
-                            CancellationScope scope) -> Task<Result<api::PushClick::Result>> {
+auto click(net::ApiContext& api, push::RoomNameSource room) {
+    return [&api, room](api::PushClick::Params params,
+                        CancellationScope scope) -> Task<Result<api::PushClick::Result>> {
         push::PushClick pushed{.notification_type = std::move(params.notification_type),
                                .action_id = std::move(params.action_id),
                                .data = std::move(params.data)};
@@ -56,7 +56,7 @@ auto click(CoreContext& context, push::RoomNameSource room) {
         if (effect.kind == push::PushEffectKind::MarkRead) {
             json args = {{"chat_id", effect.chat_id}};
             const Result<json> marked =
-                co_await net::call(context.api, push::kMarkChatRead, std::move(args), scope);
+                co_await net::call(api, push::kMarkChatRead, std::move(args), scope);
             if (!marked.has_value()) {
                 co_return failure(marked);
             }
@@ -81,36 +81,33 @@ std::optional<json> external_ids(const json& given) {
     return std::nullopt;
 }
 
-auto new_call(CoreContext& context) {
-    return [&context](api::PushNewCall::Params params,
-                      CancellationScope scope) -> Task<Result<json>> {
+auto new_call(net::ApiContext& api) {
+    return [&api](api::PushNewCall::Params params, CancellationScope scope) -> Task<Result<json>> {
         auto ids = external_ids(params.external_id);
         if (!ids) {
             co_return invalid_param("externalId");
         }
         json args = {{"external_id", std::move(*ids)}, {"room_name", std::move(params.room_name)}};
-        co_return co_await net::call(context.api, push::kNewCall, std::move(args),
+        co_return co_await net::call(api, push::kNewCall, std::move(args), std::move(scope));
+    };
+}
+
+auto test_receiving(net::ApiContext& api) {
+    return [&api](api::PushTestReceiving::Params, CancellationScope scope) -> Task<Result<json>> {
+        json no_args = json::object();
+        co_return co_await net::call(api, push::kTestReceiving, std::move(no_args),
                                      std::move(scope));
     };
 }
 
-auto test_receiving(CoreContext& context) {
-    return
-        [&context](api::PushTestReceiving::Params, CancellationScope scope) -> Task<Result<json>> {
-            json no_args = json::object();
-            co_return co_await net::call(context.api, push::kTestReceiving, std::move(no_args),
-                                         std::move(scope));
-        };
-}
-
 }  // namespace
 
-void add_push_methods(bridge::MethodRegistry& registry, CoreContext& context,
+void add_push_methods(bridge::MethodRegistry& registry, net::ApiContext& api,
                       push::RoomNameSource room) {
     bridge::add_method<api::PushConfig>(registry, config());
-    bridge::add_method<api::PushClick>(registry, click(context, std::move(room)));
-    bridge::add_method<api::PushNewCall>(registry, new_call(context));
-    bridge::add_method<api::PushTestReceiving>(registry, test_receiving(context));
+    bridge::add_method<api::PushClick>(registry, click(api, std::move(room)));
+    bridge::add_method<api::PushNewCall>(registry, new_call(api));
+    bridge::add_method<api::PushTestReceiving>(registry, test_receiving(api));
 }
 
 }  // namespace corvexa::app

@@ -2,13 +2,13 @@
 // operations.
 #pragma once
 
-#include "app/core_runtime.h"
 #include "app/push/push_click.h"
 #include "bridge/method_registry.h"
+#include "net/api_context.h"
 
 namespace corvexa::app {
 
-void add_push_methods(bridge::MethodRegistry& registry, CoreContext& context,
+void add_push_methods(bridge::MethodRegistry& registry, net::ApiContext& api,
                       push::RoomNameSource room = push::real_room_name_source());
 
 }  // namespace corvexa::app

@@ -1,0 +1,24 @@
+// navigation.* and app.rootState: the decisions behind the root screen, the two navigation guards
+// and the splash screen.
+#pragma once
+
+#include "base/asio.h"
+#include "bridge/method_registry.h"
+#include "net/api_context.h"
+#include "store/store.h"
+
+namespace corvexa::app {
+
+struct NavigationServices {
+    store::Store& store;
+    // Token validation, visit tracking, the splash screen's waits.
+    net::ApiContext& api;
+    // Work that goes on after a call answered (token validation, visit tracking, a push link).
+    asio::io_context::executor_type loop;
+    // The "navigate" update.
+    net::UpdatePublisher publish;
+};
+
+void add_navigation_methods(bridge::MethodRegistry& registry, NavigationServices services);
+
+}  // namespace corvexa::app
