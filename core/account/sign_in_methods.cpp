@@ -14,6 +14,7 @@
 #include "account/registration_fields.h"
 #include "account/session_start_hooks.h"
 #include "account/sign_in.h"
+#include "base/asio.h"
 #include "base/failure.h"
 #include "bridge/typed_method.h"
 #include "contract/account.h"

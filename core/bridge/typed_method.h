@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/asio.h"
+#include "base/task.h"
 #include "base/cancellation.h"
 #include "base/failure.h"
 #include "base/result.h"

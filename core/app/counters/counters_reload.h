@@ -7,9 +7,9 @@
 
 #include "app/counters/counters_endpoints.h"
 #include "app/counters/counters_record.h"
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "net/api_context.h"
 #include "net/endpoint.h"
 

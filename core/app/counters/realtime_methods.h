@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/counters/realtime.h"
-#include "base/asio.h"
+#include "base/executor.h"
 #include "bridge/method_registry.h"
 #include "net/api_context.h"
 
@@ -15,7 +15,7 @@ namespace corvexa::app {
 // the loop the reloads run on.
 struct CountersServices {
     net::ApiContext& api;
-    asio::io_context::executor_type loop;
+    LoopExecutor loop;
 };
 
 void add_counters_methods(bridge::MethodRegistry& registry, CountersServices services,

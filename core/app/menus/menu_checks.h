@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/menus/menus_endpoints.h"
-#include "base/asio.h"
 #include "base/cancellation.h"
+#include "base/task.h"
 #include "net/api_context.h"
 #include "net/endpoint.h"
 

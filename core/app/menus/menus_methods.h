@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/media/media_cache.h"
-#include "base/asio.h"
+#include "base/executor.h"
 #include "bridge/method_registry.h"
 #include "bridge/update_hub.h"
 #include "net/api_context.h"
@@ -12,7 +12,7 @@
 namespace corvexa::app {
 
 struct MenusServices {
-    asio::io_context::executor_type loop;
+    LoopExecutor loop;
     net::ApiContext& api;
     // The counters area's "counters" updates move the badges.
     bridge::UpdateHub& updates;

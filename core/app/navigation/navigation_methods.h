@@ -2,7 +2,7 @@
 // and the splash screen.
 #pragma once
 
-#include "base/asio.h"
+#include "base/executor.h"
 #include "bridge/method_registry.h"
 #include "net/api_context.h"
 #include "store/store.h"
@@ -14,7 +14,7 @@ struct NavigationServices {
     // Token validation, visit tracking, the splash screen's waits.
     net::ApiContext& api;
     // Work that goes on after a call answered (token validation, visit tracking, a push link).
-    asio::io_context::executor_type loop;
+    LoopExecutor loop;
     // The "navigate" update.
     net::UpdatePublisher publish;
 };
