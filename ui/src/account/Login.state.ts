@@ -4,9 +4,9 @@
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { replace } from '@/app/navigation';
-import { noticeText, type NoticeAnswer } from '@/components/authNotices';
-import { followResendCountdown } from '@/components/resendCountdown';
-import { listenForSessionStart, loadPage } from '@/components/sessionStart';
+import { noticeText, type NoticeAnswer } from '@/account/authNotices';
+import { followResendCountdown } from '@/account/resendCountdown';
+import { listenForSessionStart, loadPage } from '@/account/sessionStart';
 import { showToast } from '@/components/toasts';
 import { translate } from '@/app/i18n';
 import { isNoResult } from '@/core';

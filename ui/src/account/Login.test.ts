@@ -2,8 +2,8 @@ import { flushPromises } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as navigation from '@/app/navigation';
 import { pushHooks } from '@/app/pushHooks';
-import { fakeCore } from '@/components/fakeCore.testing';
-import * as sessionStart from '@/components/sessionStart';
+import { fakeCore } from '@/core/fakeCore.testing';
+import * as sessionStart from '@/account/sessionStart';
 import * as toasts from '@/components/toasts';
 import { CoreError, NoResult } from '@/core';
 import type { AuthCheckContactResult } from '@/core/account';
@@ -11,7 +11,7 @@ import { codeFieldText, createLogin } from './Login.state';
 
 vi.mock('@/core', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/core')>()),
-  core: (await import('@/components/fakeCore.testing')).fakeCore.core,
+  core: (await import('@/core/fakeCore.testing')).fakeCore.core,
 }));
 
 describe('sign-in screen', () => {

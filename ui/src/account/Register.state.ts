@@ -4,9 +4,9 @@
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { translate } from '@/app/i18n';
-import { noticeText, type NoticeAnswer } from '@/components/authNotices';
-import { followResendCountdown } from '@/components/resendCountdown';
-import { listenForSessionStart, loadPage } from '@/components/sessionStart';
+import { noticeText, type NoticeAnswer } from '@/account/authNotices';
+import { followResendCountdown } from '@/account/resendCountdown';
+import { listenForSessionStart, loadPage } from '@/account/sessionStart';
 import { showToast } from '@/components/toasts';
 import { isNoResult } from '@/core';
 import { auth, onAuthProgress } from '@/core/account';

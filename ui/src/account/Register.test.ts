@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeCore } from '@/components/fakeCore.testing';
-import * as sessionStart from '@/components/sessionStart';
+import { fakeCore } from '@/core/fakeCore.testing';
+import * as sessionStart from '@/account/sessionStart';
 import * as toasts from '@/components/toasts';
 import { createRegister, type RegistrationFields } from './Register.state';
 import type { AuthRegistrationFieldsParams } from '@/core/account';
 
 vi.mock('@/core', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/core')>()),
-  core: (await import('@/components/fakeCore.testing')).fakeCore.core,
+  core: (await import('@/core/fakeCore.testing')).fakeCore.core,
 }));
 
 // The core's shaping, as far as these tests need it.

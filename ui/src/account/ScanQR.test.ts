@@ -1,12 +1,12 @@
 import { alertController } from '@ionic/vue';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fakeCore } from '@/components/fakeCore.testing';
+import { fakeCore } from '@/core/fakeCore.testing';
 import { CoreError, NoResult } from '@/core';
 import { cameraErrorText, handleScannedText, openCamera } from './ScanQR.state';
 
 vi.mock('@/core', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/core')>()),
-  core: (await import('@/components/fakeCore.testing')).fakeCore.core,
+  core: (await import('@/core/fakeCore.testing')).fakeCore.core,
 }));
 
 const named = (name: string, message = 'camera failed') => Object.assign(new Error(message), { name });

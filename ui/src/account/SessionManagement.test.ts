@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as navigation from '@/app/navigation';
-import { fakeCore } from '@/components/fakeCore.testing';
+import { fakeCore } from '@/core/fakeCore.testing';
 import { CoreError } from '@/core';
 import { createSessions, pollMilliseconds, type SessionRecord, type SessionSplit } from './SessionManagement.state';
 
 vi.mock('@/core', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/core')>()),
-  core: (await import('@/components/fakeCore.testing')).fakeCore.core,
+  core: (await import('@/core/fakeCore.testing')).fakeCore.core,
 }));
 
 const session = (id: number, fields: Partial<SessionRecord> = {}): SessionRecord => ({

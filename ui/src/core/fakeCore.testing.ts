@@ -2,7 +2,7 @@
 // updates to the handlers screens registered.
 //   vi.mock('@/core', async (importOriginal) => ({
 //     ...(await importOriginal<typeof import('@/core')>()),
-//     core: (await import('@/components/fakeCore.testing')).fakeCore.core,
+//     core: (await import('@/core/fakeCore.testing')).fakeCore.core,
 //   }));
 // Typed by the contracts like the real core: an answer for an undeclared method, or of the wrong
 // shape, does not compile.
