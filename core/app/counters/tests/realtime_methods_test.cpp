@@ -83,8 +83,11 @@ class RealtimeOnDevserver : public ::testing::Test {
         if (username) {
             store_access_token(dir_, dev("/dev/accounts", {{"username", *username}})["access"]);
         }
+        // With the development tools' raw channels, as corvexa-web has them.
         runtime_ = std::make_unique<CoreRuntime>(
-            CoreOptions{.data_dir = dir_.path(), .api_settings = settings_on_port(server_.port())});
+            CoreOptions{.data_dir = dir_.path(),
+                        .api_settings = settings_on_port(server_.port()),
+                        .add_methods = add_raw_channel_methods});
     }
 
     // How many sessions of the counters channel the server has (it sends each a "[]").
