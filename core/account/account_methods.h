@@ -3,9 +3,11 @@
 // what to show.
 //
 // Sign-in screen (/login):
-//   auth.openLogin {} -> {signedIn}       true: a token is stored (go to /timeline); otherwise the
-//                                         screen's device id and session name are made and the
-//                                         resend countdown starts
+//   auth.openLogin {} -> {signedIn, pushUsername}
+//                                         signedIn: a token is stored (go to /timeline); otherwise
+//                                         the screen's device id and session name are made and the
+//                                         resend countdown starts. pushUsername: the stored user
+//                                         name the push service signs in as (null when none)
 //   auth.closeLogin {}                    the countdown and the qr-login channel stop
 //   auth.qrText {} -> {text}              the login QR text to show (null until the channel
 //                                         gave a client_id); later ones come as updates
@@ -13,14 +15,18 @@
 //   auth.checkContact {text} -> {blockedRegion}   a region code when SMS cannot reach the number
 //   auth.sendCode {text} -> {sent, kind?, deliveryToast?, notice?}
 //   auth.resendCode {} -> as auth.sendCode, with the text of the last code request
-//   auth.confirmCode {code} -> {signedIn, next?, notice?}     next: the page to load in full
+//   auth.confirmCode {code} -> {signedIn, next?, notice?, step?}     next: the page to load in
+//       full. Either signed in, or signed out again: when the session could not be started
+//       after the code was accepted, its tokens are gone, step is "contact" (the challenge is
+//       used up) and notice is session_not_started
 // Registration screen (/register):
 //   auth.registrationFields {username, invitationCode, contact, invitationShown}
 //       -> {username, invitationCode, showHint, blockedRegion}    the fields as they must read
 //   auth.openRegister {} / auth.closeRegister {}
 //   auth.register {username, invitationCode, contact} -> {sent, deliveryToast?, notice?}
 //   auth.resendRegistration {} -> {sent, notice?}
-//   auth.confirmRegistration {code} -> {registered, next?, notice?}
+//   auth.confirmRegistration {code} -> {registered, next?, notice?, step?}   as auth.confirmCode;
+//       step "fields" when the session could not be started
 // QR sign-in from a signed-in device (/scan-qr):
 //   auth.scanText {text} -> {action: "digitalId" | "signIn" | "ignored", sent?}
 // Sessions (/account/session-management):

@@ -150,6 +150,8 @@ std::string_view notice_name(Notice notice) {
             return "invalid_phone_or_email";
         case Notice::UsernameTooShort:
             return "username_too_short";
+        case Notice::SessionNotStarted:
+            return "session_not_started";
         case Notice::ServerText:
             break;
     }

@@ -96,6 +96,13 @@ json with_notice(json answer, const std::optional<ShownNotice>& notice) {
     return answer;
 }
 
+// A session start that failed after the code was accepted: signed out again, told plainly, and
+// the screen goes back to `step` (its first) since the challenge is used up.
+json session_not_started(std::string_view step) {
+    return with_notice(json{{"signedIn", false}, {"step", step}},
+                       ShownNotice{.notice = Notice::SessionNotStarted, .text = {}});
+}
+
 Task<LoginScreen> open_login_screen(SharedState state) {
     LoginScreen screen;
     screen.device_id =
@@ -126,10 +133,15 @@ CancelRegistration left_with(const CancellationScope& opener, const SharedState&
 }
 
 Task<Result<json>> open_login(SharedState state, CancellationScope opener) {
+    // The push service signs in again as a stored user name whenever this screen opens.
+    const json username =
+        co_await state->services.api.store.get(store::Record::Account, account_keys::kUsername);
+    const json push_username =
+        username.is_string() && !username.get<std::string>().empty() ? username : json(nullptr);
     const json access =
         co_await state->services.api.store.get(store::Record::Account, account_keys::kAccessToken);
     if (access.is_string() && !access.get<std::string>().empty()) {
-        co_return json{{"signedIn", true}};
+        co_return json{{"signedIn", true}, {"pushUsername", push_username}};
     }
     state->login_opener = CancelRegistration();  // a screen opened before no longer counts
     leave_login(*state);
@@ -145,7 +157,7 @@ Task<Result<json>> open_login(SharedState state, CancellationScope opener) {
     if (waiting.is_error()) {
         log_failure(waiting.error(), "The qr-login channel did not open");
     }
-    co_return json{{"signedIn", false}};
+    co_return json{{"signedIn", false}, {"pushUsername", push_username}};
 }
 
 Task<Result<json>> close_login(SharedState state) {
@@ -251,9 +263,13 @@ Task<Result<json>> confirm_code(SharedState state, json params, CancellationScop
     Result<std::string> next = co_await start_signed_in_session(
         state->services.api, state->hooks, std::move(tokens.value()), screen.safe_login, scope);
     if (!next.has_value()) {
+        // Signed out again, and the challenge is used up: the screen starts over from the contact.
+        if (state->login) {
+            state->login->verify_id.clear();
+        }
         if (next.is_error()) {
             log_failure(next.error(), "Starting the session failed");
-            co_return with_notice(json{{"signedIn", false}}, sign_in_confirm_notice(next.error()));
+            co_return session_not_started("contact");
         }
         co_return NoResult{};
     }
@@ -360,10 +376,16 @@ Task<Result<json>> confirm_registration_code(SharedState state, json params,
     Result<std::string> next = co_await start_registered_session(state->services.api, state->hooks,
                                                                  std::move(tokens.value()), scope);
     if (!next.has_value()) {
+        // The account exists but this session was closed: the screen starts over.
+        if (state->registration) {
+            state->registration->verify_id.clear();
+        }
         if (next.is_error()) {
             log_failure(next.error(), "Starting the session failed");
-            co_return with_notice(json{{"registered", false}},
-                                  registration_confirm_notice(next.error()));
+            json answer = session_not_started("fields");
+            answer.erase("signedIn");
+            answer["registered"] = false;
+            co_return answer;
         }
         co_return NoResult{};
     }

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "app/debug_log_forwarding.h"
 #include "app/methods.h"
 #include "bridge/builtin_methods.h"
 #include "store/keys/system.h"
@@ -41,6 +42,7 @@ CoreRuntime::CoreRuntime(CoreOptions options)
         .save_file = std::move(options.save_file),
     });
     send_ui_out_on_session_end(*store_, loop_.executor(), updates_);
+    previous_debug_sink_ = set_debug_log_sink(forward_debug_log(loop_.executor(), updates_));
     bridge::add_builtin_methods(registry_);
     add_core_methods(registry_, *context_);
     if (options.add_methods) {
@@ -49,6 +51,7 @@ CoreRuntime::CoreRuntime(CoreOptions options)
 }
 
 CoreRuntime::~CoreRuntime() {
+    set_debug_log_sink(std::move(previous_debug_sink_));
     stop();
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/ui_environment.h"
 #include "base/event_loop.h"
+#include "base/log.h"
 #include "base/thread_pool.h"
 #include "bridge/method_registry.h"
 #include "bridge/update_hub.h"
@@ -74,6 +75,8 @@ class CoreRuntime {
     // After the loop: pooled sockets go while the io_context still exists.
     std::unique_ptr<net::HttpClient> http_;
     std::unique_ptr<net::ApiContext> api_;
+    // Where debug lines went before this runtime forwarded them to the UI.
+    DebugLogSink previous_debug_sink_;
 };
 
 }  // namespace corvexa::app

@@ -8,9 +8,11 @@
 //   session.signOut {}                                the service forgets the session
 //   session.removeEveryKey {} / session.clearStore {} / session.forgetDevice {}
 //   onboarding.finish {} -> {finishedOnboarding}
-//   app.rootState {} -> {username, theme, debugMode, collectStatistics, defaultsApplied}
+//   app.rootState {} -> {username, theme, debugMode, collectStatistics, defaultsApplied}; the
+//       debug mode read here also switches the core's debug log (debug_log_forwarding.h)
 #include <memory>
 
+#include "app/debug_log_forwarding.h"
 #include "app/methods.h"
 #include "app/navigation/navigation_rules.h"
 #include "app/navigation/truthy.h"
@@ -282,6 +284,7 @@ Handler root_state(CoreContext& context) {
         }
         const bool debug_mode =
             co_await setting_is_true(context.store, settings_keys::kEnableDebugMode);
+        apply_debug_log_rule(debug_mode, context.ui.page_host);
         const bool collect_statistics =
             co_await setting_is_true(context.store, settings_keys::kCollectStatistics);
         const bool defaults_applied =

@@ -4,6 +4,7 @@
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { core, isNoResult, type Update } from '@/core';
+import type { ScreenSignal } from '@/app/screenLifecycle';
 
 export interface KeyStatus {
   deviceKey: boolean;
@@ -36,7 +37,7 @@ export interface KeyBackupState {
   switchRevision: number;
 }
 
-export function createKeyBackup(signal: AbortSignal) {
+export function createKeyBackup(screen: ScreenSignal) {
   const state = reactive<KeyBackupState>({
     status: null,
     loading: true,
@@ -66,7 +67,7 @@ export function createKeyBackup(signal: AbortSignal) {
   async function load(): Promise<void> {
     state.loading = true;
     try {
-      state.status = await core.call<KeyStatus>('keys.status', {}, { signal });
+      state.status = await core.call<KeyStatus>('keys.status', {}, { signal: screen.signal });
     } catch (error) {
       report(error, 'keys.status');
     } finally {
@@ -76,7 +77,7 @@ export function createKeyBackup(signal: AbortSignal) {
 
   function downloadBackup(): Promise<void> {
     return run('keys.downloadBackup', async () => {
-      await core.call<{ saved: boolean }>('keys.downloadBackup', {}, { signal });
+      await core.call<{ saved: boolean }>('keys.downloadBackup', {}, { signal: screen.signal });
     });
   }
 
@@ -90,7 +91,7 @@ export function createKeyBackup(signal: AbortSignal) {
         debugLog(error instanceof Error ? error.message : error, restoreFailedLabel);
         return;
       }
-      state.status = await core.call<KeyStatus>('keys.restoreBackup', { text }, { signal });
+      state.status = await core.call<KeyStatus>('keys.restoreBackup', { text }, { signal: screen.signal });
     });
   }
 
@@ -100,7 +101,7 @@ export function createKeyBackup(signal: AbortSignal) {
         state.status = await core.call<KeyStatus & { savedFile: boolean }>(
           'keys.setBackup',
           { enabled },
-          { signal },
+          { signal: screen.signal },
         );
       } catch (error) {
         state.switchRevision += 1; // the switch shows the status it had
@@ -116,7 +117,7 @@ export function createKeyBackup(signal: AbortSignal) {
         state.reissueProgress = update.steps > 0 ? update.step / update.steps : 0;
       });
       try {
-        state.status = await core.call<KeyStatus>('keys.reissue', {}, { signal });
+        state.status = await core.call<KeyStatus>('keys.reissue', {}, { signal: screen.signal });
       } finally {
         stop();
         state.reissueProgress = null;

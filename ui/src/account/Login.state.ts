@@ -5,10 +5,12 @@ import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { replace } from '@/app/navigation';
 import { noticeText, type NoticeAnswer } from '@/components/authNotices';
-import { followResendCountdown } from '@/components/resendCountdown';
+import { followResendCountdown, resendCountdownState, resetCountdown } from '@/components/resendCountdown';
 import { listenForSessionStart, loadPage } from '@/components/sessionStart';
 import { showToast } from '@/components/toasts';
 import { translate } from '@/app/i18n';
+import { pushHooks } from '@/app/pushHooks';
+import type { ScreenSignal } from '@/app/screenLifecycle';
 import { core, isNoResult, type Update } from '@/core';
 
 export type LoginStep = 'contact' | 'code';
@@ -22,6 +24,14 @@ export interface SendCodeAnswer extends NoticeAnswer {
 export interface ConfirmAnswer extends NoticeAnswer {
   signedIn: boolean;
   next?: string;
+  /** Set when the session could not be started: signed out again, back to the first step. */
+  step?: LoginStep;
+}
+
+interface OpenAnswer {
+  signedIn: boolean;
+  /** The stored user name the push service signs in as whenever this screen opens. */
+  pushUsername?: string | null;
 }
 
 interface QrTextUpdate extends Update {
@@ -67,7 +77,11 @@ async function tell(answer: NoticeAnswer): Promise<void> {
   }
 }
 
-export function createLogin(signal: AbortSignal) {
+/**
+ * The screen's state and actions. `open` when the page is entered and `leave` when it is left:
+ * the core then stops the countdown and the qr-login channel, and entering again starts anew.
+ */
+export function createLogin(screen: ScreenSignal) {
   const state = reactive<LoginState>({
     step: 'contact',
     contact: '',
@@ -78,32 +92,45 @@ export function createLogin(signal: AbortSignal) {
     progress: null,
     qrText: null,
   });
-  const { countdown, stop: stopCountdown } = followResendCountdown('login');
-  const stops = [
-    stopCountdown,
-    core.on<QrTextUpdate>('auth.qrText', (update) => {
-      state.qrText = update.text;
-    }),
-    core.on<ProgressUpdate>('auth.progress', (update) => {
-      state.progress = update.steps > 0 ? update.step / update.steps : null;
-    }),
-    core.on('auth.qrSignedIn', () => {
-      // The page sees the stored access token and goes on to /timeline.
-      window.location.reload();
-    }),
-  ];
+  const countdown = resendCountdownState();
+  let stops: (() => void)[] = [];
   let contactCheck = 0;
-  let left = false;
+
+  function listen(): void {
+    stops = [
+      followResendCountdown('login', countdown),
+      core.on<QrTextUpdate>('auth.qrText', (update) => {
+        state.qrText = update.text;
+      }),
+      core.on<ProgressUpdate>('auth.progress', (update) => {
+        state.progress = update.steps > 0 ? update.step / update.steps : null;
+      }),
+      core.on('auth.qrSignedIn', () => {
+        // The page sees the stored access token and goes on to /timeline.
+        window.location.reload();
+      }),
+    ];
+  }
 
   /** False when a token is stored: the screen then goes to /timeline. */
   async function open(): Promise<boolean> {
+    if (stops.length === 0) {
+      listen();
+    }
+    // The core forgot the last visit's code request: start from the first step.
+    state.step = 'contact';
+    state.qrText = null;
+    resetCountdown(countdown);
     try {
-      const answer = await core.call<{ signedIn: boolean }>('auth.openLogin', {}, { signal });
+      const answer = await core.call<OpenAnswer>('auth.openLogin', {}, { signal: screen.signal });
+      if (answer.pushUsername) {
+        void pushHooks.signIn(answer.pushUsername).catch((error: unknown) => report(error, 'Push sign-in'));
+      }
       if (answer.signedIn) {
         replace('/timeline');
         return false;
       }
-      const known = await core.call<{ text: string | null }>('auth.qrText', {}, { signal });
+      const known = await core.call<{ text: string | null }>('auth.qrText', {}, { signal: screen.signal });
       state.qrText ??= known.text;
       return true;
     } catch (error) {
@@ -113,11 +140,10 @@ export function createLogin(signal: AbortSignal) {
   }
 
   function leave(): void {
-    if (left) {
+    if (stops.length === 0) {
       return;
     }
-    left = true;
-    for (const stop of stops) {
+    for (const stop of stops.splice(0)) {
       stop();
     }
     core.call('auth.closeLogin').catch((error: unknown) => report(error, 'auth.closeLogin'));
@@ -128,7 +154,7 @@ export function createLogin(signal: AbortSignal) {
     state.contact = text;
     const check = ++contactCheck;
     try {
-      const answer = await core.call<{ blockedRegion: string | null }>('auth.checkContact', { text }, { signal });
+      const answer = await core.call<{ blockedRegion: string | null }>('auth.checkContact', { text }, { signal: screen.signal });
       if (check === contactCheck) {
         state.blockedRegion = answer.blockedRegion;
       }
@@ -155,7 +181,7 @@ export function createLogin(signal: AbortSignal) {
     state.sending = true;
     try {
       const params = method === 'auth.sendCode' ? { text: state.contact } : {};
-      await afterCodeRequest(await core.call<SendCodeAnswer>(method, params, { signal }));
+      await afterCodeRequest(await core.call<SendCodeAnswer>(method, params, { signal: screen.signal }));
     } catch (error) {
       report(error, method);
     } finally {
@@ -175,12 +201,16 @@ export function createLogin(signal: AbortSignal) {
     // Only this confirmation's session start: another screen's must not sign the push service in here.
     const sessionStart = listenForSessionStart();
     try {
-      const answer = await core.call<ConfirmAnswer>('auth.confirmCode', { code: state.code }, { signal });
+      const answer = await core.call<ConfirmAnswer>('auth.confirmCode', { code: state.code }, { signal: screen.signal });
       if (answer.signedIn && answer.next) {
         await sessionStart.settled();
         loading = true;
         loadPage(answer.next);
         return;
+      }
+      if (answer.step) {
+        state.step = answer.step;
+        state.code = '';
       }
       await tell(answer);
     } catch (error) {
@@ -202,7 +232,7 @@ export function createLogin(signal: AbortSignal) {
   /** The safe sign-in: a double click on the logo, with no visible sign. */
   async function setSafeLogin(): Promise<void> {
     try {
-      await core.call('auth.setSafeLogin', {}, { signal });
+      await core.call('auth.setSafeLogin', {}, { signal: screen.signal });
     } catch (error) {
       report(error, 'auth.setSafeLogin');
     }

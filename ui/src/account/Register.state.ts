@@ -5,9 +5,10 @@ import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { translate } from '@/app/i18n';
 import { noticeText, type NoticeAnswer } from '@/components/authNotices';
-import { followResendCountdown } from '@/components/resendCountdown';
+import { followResendCountdown, resendCountdownState, resetCountdown } from '@/components/resendCountdown';
 import { listenForSessionStart, loadPage } from '@/components/sessionStart';
 import { showToast } from '@/components/toasts';
+import type { ScreenSignal } from '@/app/screenLifecycle';
 import { core, isNoResult, type Update } from '@/core';
 import { codeFieldText } from './Login.state';
 
@@ -52,7 +53,11 @@ async function tell(answer: NoticeAnswer): Promise<void> {
   }
 }
 
-export function createRegister(signal: AbortSignal) {
+/**
+ * The screen's state and actions. `open` when the page is entered and `leave` when it is left:
+ * the core then forgets the code request and stops the countdown; entering again starts anew.
+ */
+export function createRegister(screen: ScreenSignal) {
   const state = reactive<RegisterState>({
     step: 'fields',
     username: '',
@@ -66,30 +71,33 @@ export function createRegister(signal: AbortSignal) {
     registering: false,
     progress: null,
   });
-  const { countdown, stop: stopCountdown } = followResendCountdown('register');
-  const stops = [
-    stopCountdown,
-    core.on<ProgressUpdate>('auth.progress', (update) => {
-      state.progress = update.steps > 0 ? update.step / update.steps : null;
-    }),
-  ];
+  const countdown = resendCountdownState();
+  let stops: (() => void)[] = [];
   let shaping = 0;
-  let left = false;
 
   async function open(): Promise<void> {
+    if (stops.length === 0) {
+      stops = [
+        followResendCountdown('register', countdown),
+        core.on<ProgressUpdate>('auth.progress', (update) => {
+          state.progress = update.steps > 0 ? update.step / update.steps : null;
+        }),
+      ];
+    }
+    state.step = 'fields';
+    resetCountdown(countdown);
     try {
-      await core.call('auth.openRegister', {}, { signal });
+      await core.call('auth.openRegister', {}, { signal: screen.signal });
     } catch (error) {
       report(error, 'auth.openRegister');
     }
   }
 
   function leave(): void {
-    if (left) {
+    if (stops.length === 0) {
       return;
     }
-    left = true;
-    for (const stop of stops) {
+    for (const stop of stops.splice(0)) {
       stop();
     }
     core.call('auth.closeRegister').catch((error: unknown) => report(error, 'auth.closeRegister'));
@@ -106,7 +114,7 @@ export function createRegister(signal: AbortSignal) {
       const fields = await core.call<RegistrationFields>(
         'auth.registrationFields',
         { ...sent, invitationShown: state.invitationShown },
-        { signal },
+        { signal: screen.signal },
       );
       if (request !== shaping) {
         return;
@@ -157,7 +165,7 @@ export function createRegister(signal: AbortSignal) {
           invitationCode: state.invitationShown ? state.invitationCode : '',
           contact: state.contact,
         },
-        { signal },
+        { signal: screen.signal },
       );
       if (!answer.sent) {
         await tell(answer);
@@ -180,7 +188,7 @@ export function createRegister(signal: AbortSignal) {
     }
     state.sending = true;
     try {
-      await tell(await core.call<{ sent: boolean } & NoticeAnswer>('auth.resendRegistration', {}, { signal }));
+      await tell(await core.call<{ sent: boolean } & NoticeAnswer>('auth.resendRegistration', {}, { signal: screen.signal }));
     } catch (error) {
       report(error, 'auth.resendRegistration');
     } finally {
@@ -197,16 +205,21 @@ export function createRegister(signal: AbortSignal) {
     // Only this confirmation's session start: another screen's must not sign the push service in here.
     const sessionStart = listenForSessionStart();
     try {
-      const answer = await core.call<{ registered: boolean; next?: string } & NoticeAnswer>(
+      const answer = await core.call<{ registered: boolean; next?: string; step?: 'fields' } & NoticeAnswer>(
         'auth.confirmRegistration',
         { code: state.code },
-        { signal },
+        { signal: screen.signal },
       );
       if (answer.registered && answer.next) {
         await sessionStart.settled();
         loading = true;
         loadPage(answer.next);
         return;
+      }
+      if (answer.step) {
+        // Signed out again: the code was used, so the screen starts over.
+        state.step = answer.step;
+        state.code = '';
       }
       await tell(answer);
     } catch (error) {

@@ -1,9 +1,11 @@
 // The sessions screen's state and actions over the core's sessions.* methods: the list split into
-// the current session and the others, fetched again every 3 seconds while the screen is shown.
+// the current session and the others, fetched again every pollMilliseconds while the screen is
+// shown (the screen's lifecycle runs that poll).
 // A failed call leaves the list as it was; the last answer to arrive wins.
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { replace } from '@/app/navigation';
+import type { ScreenSignal } from '@/app/screenLifecycle';
 import { core, isNoResult } from '@/core';
 
 export type SessionId = string | number;
@@ -37,9 +39,9 @@ function report(error: unknown, label: string): void {
   }
 }
 
-export function createSessions(signal: AbortSignal) {
+/** The screen's state and actions; its calls carry the screen's signal of the moment. */
+export function createSessions(screen: ScreenSignal) {
   const state = reactive<SessionsState>({ current: null, others: [], loaded: false, lastOnlineLabels: {} });
-  let timer: ReturnType<typeof setInterval> | undefined;
 
   async function labelLastOnline(others: SessionRecord[]): Promise<void> {
     const dated = others.filter((session) => !session.is_online && session.last_online !== null);
@@ -50,7 +52,7 @@ export function createSessions(signal: AbortSignal) {
       const { labels } = await core.call<{ labels: string[] }>(
         'dates.format',
         { items: dated.map((session) => ({ kind: 'fullDateTime', value: session.last_online })) },
-        { signal },
+        { signal: screen.signal },
       );
       dated.forEach((session, index) => {
         state.lastOnlineLabels[String(session.session_id)] = labels[index] ?? '';
@@ -70,21 +72,9 @@ export function createSessions(signal: AbortSignal) {
   /** The stored list first (fetched when there is none), or always fetched with `fetch`. */
   async function load(fetch: boolean): Promise<void> {
     try {
-      show(await core.call<SessionSplit>('sessions.list', { fetch }, { signal }));
+      show(await core.call<SessionSplit>('sessions.list', { fetch }, { signal: screen.signal }));
     } catch (error) {
       report(error, 'sessions.list');
-    }
-  }
-
-  function startPolling(): void {
-    stopPolling();
-    timer = setInterval(() => void load(true), pollMilliseconds);
-  }
-
-  function stopPolling(): void {
-    if (timer !== undefined) {
-      clearInterval(timer);
-      timer = undefined;
     }
   }
 
@@ -93,7 +83,7 @@ export function createSessions(signal: AbortSignal) {
       const answer = await core.call<SessionSplit & { name: string }>(
         'sessions.rename',
         { sessionId: session.session_id, name },
-        { signal },
+        { signal: screen.signal },
       );
       show(answer);
       const renamed = [state.current, ...state.others].find((shown) => shown?.session_id === session.session_id);
@@ -110,10 +100,9 @@ export function createSessions(signal: AbortSignal) {
       const { closedCurrent } = await core.call<{ closedCurrent: boolean }>(
         'sessions.close',
         { sessionId: session.session_id },
-        { signal },
+        { signal: screen.signal },
       );
       if (closedCurrent || session.current_session) {
-        stopPolling();
         replace('/out');
         return;
       }
@@ -125,12 +114,12 @@ export function createSessions(signal: AbortSignal) {
 
   async function closeOthers(): Promise<void> {
     try {
-      await core.call('sessions.closeOthers', {}, { signal });
+      await core.call('sessions.closeOthers', {}, { signal: screen.signal });
       state.others = [];
     } catch (error) {
       report(error, 'sessions.closeOthers');
     }
   }
 
-  return { state, load, startPolling, stopPolling, rename, close, closeOthers };
+  return { state, load, rename, close, closeOthers };
 }

@@ -20,13 +20,18 @@ export interface ResendCountdown {
   resendEnabled: boolean;
 }
 
-export function followResendCountdown(screen: string): { countdown: ResendCountdown; stop: () => void } {
-  const countdown = reactive<ResendCountdown>({
-    seconds: resendSeconds,
-    label: ` (${resendSeconds}s) `,
-    resendEnabled: false,
-  });
-  const stop = core.on<CountdownUpdate>('auth.countdown', (update) => {
+/** A countdown as just started. */
+export function resendCountdownState(): ResendCountdown {
+  return reactive<ResendCountdown>({ seconds: resendSeconds, label: ` (${resendSeconds}s) `, resendEnabled: false });
+}
+
+export function resetCountdown(countdown: ResendCountdown): void {
+  Object.assign(countdown, { seconds: resendSeconds, label: ` (${resendSeconds}s) `, resendEnabled: false });
+}
+
+/** Follows the core's ticks of `screen` into `countdown`; returns the function that stops it. */
+export function followResendCountdown(screen: string, countdown: ResendCountdown): () => void {
+  return core.on<CountdownUpdate>('auth.countdown', (update) => {
     if (update.screen !== screen) {
       return;
     }
@@ -34,5 +39,4 @@ export function followResendCountdown(screen: string): { countdown: ResendCountd
     countdown.label = update.label;
     countdown.resendEnabled = update.resendEnabled;
   });
-  return { countdown, stop };
 }
