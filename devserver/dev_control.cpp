@@ -149,6 +149,18 @@ HttpResponse send_channel_frame(Call& call) {
 }
 
 // Closes the sessions of a channel (every channel without one), as a server going away would.
+// The open channel sessions: [{"channel", "username"}] (username null before the handshake or
+// on a channel without one).
+HttpResponse list_channels(Call& call) {
+    Json list = Json::array();
+    for (const ChannelSession* session : call.state.channels.open_sessions()) {
+        const auto& account = session->account();
+        list.push_back({{"channel", session->channel().name},
+                        {"username", account ? Json(account->username) : Json(nullptr)}});
+    }
+    return ok(list);
+}
+
 HttpResponse close_channels(Call& call) {
     const auto channel = optional_string(call, "channel").value_or("");
     return ok({{"closed", call.state.channels.close_all(channel, CloseCode::going_away,
@@ -167,6 +179,7 @@ void add_dev_routes(Router& router) {
         {Method::delete_, "/dev/requests", Access::local, clear_requests},
         {Method::post, "/dev/expire", Access::local, expire_access},
         {Method::get, "/dev/codes", Access::local, list_codes},
+        {Method::get, "/dev/channels", Access::local, list_channels},
         {Method::post, "/dev/channels/send", Access::local, send_channel_frame},
         {Method::post, "/dev/channels/close", Access::local, close_channels},
     });

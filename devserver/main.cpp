@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devserver/demo_seed.h"
 #include "devserver/devserver.h"
 #include "devserver/log.h"
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
         DevServer server(std::get<Options>(command_line));
         const auto ready = "corvexa-devserver listening on " + server.base_url() + "\n";
         std::fputs(ready.c_str(), stdout);
+        if (std::get<Options>(command_line).demo) {
+            std::fputs(demo_sign_in_text().c_str(), stdout);
+        }
         std::fflush(stdout);
         server.run_until_signalled();
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "account/account_endpoints.h"
+#include "net/channel_catalogue.h"
 
 namespace corvexa::account {
 
@@ -16,7 +17,7 @@ std::string login_qr_text(std::string_view client_id, std::string_view device_id
 }
 
 QrFrame read_qr_frame(std::string_view text) {
-    if (text == kQrAuthenticationSuccessful) {
+    if (text == kQrAuthenticationSuccessful || net::is_control_frame(text)) {
         return {};
     }
     if (text.find("refresh") != std::string_view::npos) {

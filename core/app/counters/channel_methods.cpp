@@ -6,9 +6,9 @@
 //       without a token; an error for an unknown name and for qr-login, whose frames carry
 //       tokens (the sign-in methods open that one in the core).
 //       Frames arrive as the update {"type": "channel", "screen", "channel", "handle", "data"}:
-//       data is the frame's JSON, or its text when it is not JSON. The control frames a
-//       channel's handlers ignore ("Authentication successful." on every channel, "Token is
-//       invalid or expired." and "[]" on counters, call and the feeds) are not passed on.
+//       data is the frame's JSON, or its text when it is not JSON. The server's control frames
+//       ("Authentication successful.", "Token is invalid or expired." and "[]") are dropped on
+//       every channel: never parsed, never passed on.
 //       The channel lives until channels.close, or until the page's bridge connection ends.
 //   channels.close {handle} -> {closed}: whether it was open
 //   channels.send {handle, data} -> {}: a text goes as it is, other JSON as its text; queued
@@ -60,7 +60,7 @@ net::ChannelHandlers screen_handlers(CoreContext& context, std::string screen, s
                                      std::int64_t handle) {
     return {.on_message = [&updates = context.updates, screen = std::move(screen),
                            name = std::move(name), handle](const std::string& text) {
-        if (net::is_ignored_control_frame(name, text)) {
+        if (net::is_control_frame(text)) {
             return;
         }
         json data = json::parse(text, nullptr, false);

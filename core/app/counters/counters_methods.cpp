@@ -52,7 +52,7 @@ net::ChannelHandlers counters_channel_handlers(CoreContext& context, std::weak_p
     return {.on_message = [&context, weak](const std::string& text) {
         const auto realtime = weak.lock();
         if (!realtime || !realtime->counters_owner ||
-            net::is_ignored_control_frame(kCountersChannel, text)) {
+            net::is_control_frame(text)) {
             return;
         }
         if (json::parse(text, nullptr, false).is_discarded()) {

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { QtChannelTransport, hasQtChannel } from './transports';
 
 describe('QtChannelTransport', () => {
-  it('waits for the host channel to appear, then sends what was queued, in order', () => {
+  it('waits for the host channel to appear, begins the page, then sends what was queued, in order', () => {
     vi.useFakeTimers();
     const sent: string[] = [];
     let signal: (text: string) => void = () => {};
@@ -22,7 +22,11 @@ describe('QtChannelTransport', () => {
     win.QWebChannel = function (_transport: unknown, ready: (channel: unknown) => void) {
       ready({
         objects: {
-          core: { send: (text: string) => sent.push(text), message: { connect: (h: (t: string) => void) => (signal = h) } },
+          core: {
+            beginPage: () => sent.push('<begin page>'),
+            send: (text: string) => sent.push(text),
+            message: { connect: (h: (t: string) => void) => (signal = h) },
+          },
         },
       });
     };
@@ -30,7 +34,7 @@ describe('QtChannelTransport', () => {
     transport.send('third');
     signal('answer');
 
-    expect(sent).toEqual(['first', 'second', 'third']);
+    expect(sent).toEqual(['<begin page>', 'first', 'second', 'third']);
     expect(received).toEqual(['answer']);
     vi.useRealTimers();
   });

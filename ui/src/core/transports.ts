@@ -3,6 +3,8 @@
 import type { Transport } from './rpc';
 
 interface QtChannelObject {
+  /** A new page begins: what an earlier page opened in the core ends. */
+  beginPage?(): void;
   send(text: string): void;
   message: { connect(handler: (text: string) => void): void };
 }
@@ -54,7 +56,10 @@ export function hasQtChannel(win: Window = window): boolean {
 
 const CHANNEL_POLL_MS = 10;
 
-/** The host registers one object, `core`, with a `send` slot and a `message` signal. */
+/**
+ * The host registers one object, `core`, with `beginPage` and `send` slots and a `message` signal.
+ * Every page load is a bridge session of its own: the page begins it before its first message.
+ */
 export class QtChannelTransport extends QueueingTransport {
   constructor(win: Window = window) {
     super();
@@ -67,6 +72,7 @@ export class QtChannelTransport extends QueueingTransport {
       }
       new qtWindow.QWebChannel(transport, (channel) => {
         const core = channel.objects.core;
+        core.beginPage?.();
         core.message.connect((text) => this.deliver(text));
         this.open((text) => core.send(text));
       });

@@ -170,7 +170,7 @@ class ScreenChannels : public ::testing::Test {
     std::optional<CoreRuntime> runtime_;
 };
 
-TEST_F(ScreenChannels, FramesReachTheScreenExceptTheControlFramesItsChannelIgnores) {
+TEST_F(ScreenChannels, FramesReachTheScreenButControlFramesNeverDo) {
     auto ui = std::make_unique<Connection>(*runtime_);
     const json messages =
         ui->call("channels.open", {{"name", "messages"}, {"screen", "ChatDetails"}});
@@ -186,10 +186,8 @@ TEST_F(ScreenChannels, FramesReachTheScreenExceptTheControlFramesItsChannelIgnor
         server_.send(frame);
     }
     ASSERT_TRUE(
-        eventually([&] { return frames_of(*ui, 1).size() == 4 && frames_of(*ui, 2).size() == 2; }));
-    EXPECT_EQ(frames_of(*ui, 1),
-              (std::vector<json>{
-                  "Token is invalid or expired.", json::array(), {{"chat", 7}}, "not json"}));
+        eventually([&] { return frames_of(*ui, 1).size() == 2 && frames_of(*ui, 2).size() == 2; }));
+    EXPECT_EQ(frames_of(*ui, 1), (std::vector<json>{{{"chat", 7}}, "not json"}));
     EXPECT_EQ(frames_of(*ui, 2), (std::vector<json>{{{"chat", 7}}, "not json"}));
     const auto update = updates_of(*ui, "channel").front();
     EXPECT_EQ(update["screen"], "ChatDetails");
