@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <QApplication>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 
 #include "app/core_runtime.h"
+#include "net/api_settings.h"
 #include "app_context.h"
 #include "asset_scheme_handler.h"
 #include "big_stack_thread.h"
@@ -58,6 +60,32 @@ std::optional<QString> smoke_test_path(int argc, char** argv) {
     return std::nullopt;
 }
 
+// "--api-port N": the servers of the build on port N of their hosts, for a local devserver on a
+// port of its own (tests). A production build ignores it.
+std::optional<net::ApiSettings> api_settings_option(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) != kApiPortOption) {
+            continue;
+        }
+        const std::string_view value(argv[i + 1]);
+        unsigned port = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+        if (error != std::errc() || end != value.data() + value.size() || port == 0 ||
+            port > 65535) {
+            std::fputs("--api-port needs a number from 1 to 65535; using the build's servers\n",
+                       stderr);
+            return std::nullopt;
+        }
+        const net::ApiSettings build = net::build_api_settings();
+        if (build.production_build) {
+            std::fputs("--api-port is refused in a production build\n", stderr);
+            return std::nullopt;
+        }
+        return net::with_api_port(build, static_cast<std::uint16_t>(port));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -77,6 +105,7 @@ int run(int argc, char** argv) {
     const QString data_folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data_folder);
     app::CoreRuntime core({.data_dir = std::filesystem::path(data_folder.toStdString()),
+                           .api_settings = api_settings_option(argc, argv),
                            .save_file = native_save_file_picker()});
 
     const std::unique_ptr<QWebEngineProfile> profile = make_web_profile(*context);

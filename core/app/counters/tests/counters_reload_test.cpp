@@ -148,6 +148,37 @@ TEST_F(CountersReload, PeriodicReloadsGoOnAfterAFailureUntilCancelled) {
     EXPECT_EQ(state_.record["notifications"], 0);
 }
 
+TEST_F(CountersReload, PeriodicReloadsLoadOncePerPeriodAndStopWhenCancelled) {
+    sign_in("ann");
+    dev(net::HttpMethod::Delete, "/dev/requests");
+    CancellationScope scope;
+    auto running =
+        net::testing::start_on_loop(loop_, reload_until_cancelled(api_, state_, publish_, scope));
+    // They happen: several periods go by, each followed by a load.
+    ASSERT_TRUE(net::testing::eventually([&] { return loads_served() >= 3; }));
+    asio::post(loop_.executor(), [&scope] { scope.cancel(); });
+    EXPECT_TRUE(running.get());
+
+    // Once per period: every period that ended was followed by exactly one load (the last
+    // period may have been cut short by the cancellation, or its load by it).
+    std::size_t periods = 0;
+    for (const auto waited : sleeper_.requested()) {
+        periods += waited == std::chrono::milliseconds(10000) ? 1 : 0;
+    }
+    const std::size_t loads = loads_served();
+    EXPECT_GE(loads + 1, periods);
+    EXPECT_LE(loads, periods);
+
+    // And they stop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(loads_served(), loads);
+    std::size_t periods_after = 0;
+    for (const auto waited : sleeper_.requested()) {
+        periods_after += waited == std::chrono::milliseconds(10000) ? 1 : 0;
+    }
+    EXPECT_EQ(periods_after, periods);
+}
+
 TEST_F(CountersReload, RecountAsksTheService) {
     sign_in("ann");
     dev(net::HttpMethod::Delete, "/dev/requests");
