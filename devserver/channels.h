@@ -126,8 +126,6 @@ class ChannelRegistry {
                                 const Json& message) const {
         return send(channel, message.dump(), account_id);
     }
-    // Every open session, in the order they were accepted.
-    [[nodiscard]] const std::vector<ChannelSession*>& open_sessions() const { return open_; }
     // Closes every session of `channel` (all channels when empty); how many.
     std::size_t close_all(std::string_view channel, CloseCode code,
                           const std::string& reason) const;

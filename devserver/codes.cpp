@@ -3,7 +3,6 @@
 #include <openssl/rand.h>
 
 #include <array>
-#include <cstdio>
 #include <stdexcept>
 
 #include "devserver/db.h"
@@ -39,11 +38,6 @@ Challenge read_challenge(const Statement& statement) {
 void OneTimeCodes::add(OneTimeCode code) {
     // A test tool: its codes are meant to be read, from here or from /dev/codes.
     log_line("one-time code for " + code.destination + " (" + code.purpose + "): " + code.code);
-    if (announce_) {
-        const std::string line = "  one-time code for " + code.destination + ": " + code.code + "\n";
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
-    }
     codes_.push_back(std::move(code));
 }
 

@@ -27,15 +27,12 @@ struct OneTimeCode {
 
 class OneTimeCodes {
   public:
-    // Keeps the code and writes one line with it to standard error (and to standard output when
-    // announcing, for the terminal of a local run).
+    // Keeps the code and writes one line with it to standard error.
     void add(OneTimeCode code);
-    void announce_on_standard_output(bool announce) { announce_ = announce; }
     [[nodiscard]] Json to_json() const;
 
   private:
     std::vector<OneTimeCode> codes_;
-    bool announce_ = false;
 };
 
 // What a challenge is for; a code only answers a challenge of the purpose the route expects.

@@ -1,6 +1,5 @@
 #include "devserver/devserver.h"
 
-#include "devserver/demo_seed.h"
 #include "devserver/dispatcher.h"
 #include "devserver/schema.h"
 #include "devserver/server.h"
@@ -20,13 +19,8 @@ Database open_database(const Options& options) {
 State make_state(const Options& options) {
     auto db = open_database(options);
     create_schema(db);
-    if (options.demo) {
-        seed_demo(db, unix_now());
-    }
-    State state{.db = std::move(db),
-                .lifetimes = {.access = options.access_ttl, .refresh = options.refresh_ttl}};
-    state.codes.announce_on_standard_output(options.demo);
-    return state;
+    return State{.db = std::move(db),
+                 .lifetimes = {.access = options.access_ttl, .refresh = options.refresh_ttl}};
 }
 
 }  // namespace

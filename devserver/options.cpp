@@ -18,14 +18,13 @@ std::optional<Integer> parse_integer(std::string_view text) {
 }  // namespace
 
 std::string_view usage() {
-    return "usage: corvexa-devserver [--port N] (--data-dir DIR | --memory) [--dev-control] [--demo]\n"
+    return "usage: corvexa-devserver [--port N] (--data-dir DIR | --memory) [--dev-control]\n"
            "                         [--access-ttl SECONDS] [--refresh-ttl SECONDS]\n"
            "                         [--tls-cert FILE --tls-key FILE]\n"
            "  --port N             port on 127.0.0.1 (default 8787; 0 picks a free one)\n"
            "  --data-dir DIR       keep the database in DIR/devserver.sqlite3\n"
            "  --memory             keep the database in memory\n"
            "  --dev-control        serve the /dev/ control endpoints and test channels\n"
-           "  --demo               seed the demo accounts; print one-time codes on standard output\n"
            "  --access-ttl S       access token lifetime (default 300)\n"
            "  --refresh-ttl S      refresh token lifetime (default 2592000, 30 days)\n"
            "  --tls-cert F, --tls-key F   serve HTTPS/WSS with this PEM certificate and key\n";
@@ -48,10 +47,6 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         }
         if (name == "--dev-control") {
             options.dev_control = true;
-            continue;
-        }
-        if (name == "--demo") {
-            options.demo = true;
             continue;
         }
         if (i + 1 == arguments.size()) {

@@ -1,5 +1,5 @@
 // The devserver's settings and its command line:
-//   corvexa-devserver [--port N] (--data-dir DIR | --memory) [--dev-control] [--demo]
+//   corvexa-devserver [--port N] (--data-dir DIR | --memory) [--dev-control]
 //                     [--access-ttl SECONDS] [--refresh-ttl SECONDS]
 //                     [--tls-cert FILE --tls-key FILE]
 #pragma once
@@ -24,8 +24,6 @@ struct Options {
     std::uint16_t port = 8787;                      // 0: any free port
     std::optional<std::filesystem::path> data_dir;  // in memory when absent
     bool dev_control = false;
-    // Seed the demo accounts and print one-time codes on standard output (a local run).
-    bool demo = false;
     std::chrono::seconds access_ttl{300};
     std::chrono::seconds refresh_ttl{std::chrono::hours(24 * 30)};
     std::optional<TlsFiles> tls;  // plain HTTP when absent

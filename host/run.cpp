@@ -11,7 +11,7 @@
 #include <QStandardPaths>
 
 #include "app/core_runtime.h"
-#include "net/api_settings.h"
+#include "net/api_port.h"
 #include "app_context.h"
 #include "asset_scheme_handler.h"
 #include "big_stack_thread.h"

@@ -2,7 +2,6 @@
 // them from the build settings; tests make their own (a production build included).
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace corvexa::net {
@@ -20,9 +19,5 @@ struct ApiSettings {
 
 // The settings of this build (base/build_settings.h).
 [[nodiscard]] ApiSettings build_api_settings();
-
-// The same servers on another port of their hosts: a local devserver on a port of its own
-// (development and tests; the desktop host refuses it in a production build).
-[[nodiscard]] ApiSettings with_api_port(ApiSettings settings, std::uint16_t port);
 
 }  // namespace corvexa::net
