@@ -13,8 +13,7 @@ import { startDevserver, type RunningDevserver } from './support';
 const buildDir = process.env.CORVEXA_BUILD_DIR ?? resolve(import.meta.dirname, '../../build');
 const testId = (id: string) => `[data-testid="${id}"]`;
 
-interface OpenChannel {
-  channel: string;
+interface OpenSession {
   username: string | null;
 }
 
@@ -84,7 +83,8 @@ describe('desktop host: one bridge session per page load', () => {
 
   const path = () => new URL(page.url()).pathname;
   const waitForPath = (expected: string, timeout = 30_000) => expect.poll(path, { timeout }).toBe(expected);
-  const channels = async () => (await devserver.request('GET', '/dev/channels')) as OpenChannel[];
+  /** The sessions of the counters channel open on the devserver. */
+  const countersSessions = async () => (await devserver.request('GET', '/dev/channels/counters')) as OpenSession[];
 
   async function signIn(email: string): Promise<void> {
     await expect.poll(() => page.evaluate(() => document.documentElement.dataset.pageReady), { timeout: 30_000 }).toBe('Login');
@@ -111,32 +111,32 @@ describe('desktop host: one bridge session per page load', () => {
     await signIn(first);
     await waitForPath('/timeline');
     await expect
-      .poll(async () => (await channels()).filter((open) => open.channel === 'counters'), { timeout: 20_000 })
-      .toEqual([{ channel: 'counters', username: 'host_first' }]);
+      .poll(async () => await countersSessions(), { timeout: 20_000 })
+      .toEqual([{ username: 'host_first' }]);
 
     // A reload is a new page: the old page's channel goes, the new page opens its own.
     await page.reload();
     await waitForPath('/timeline');
     await expect
-      .poll(async () => (await channels()).filter((open) => open.channel === 'counters'), { timeout: 20_000 })
-      .toEqual([{ channel: 'counters', username: 'host_first' }]);
+      .poll(async () => await countersSessions(), { timeout: 20_000 })
+      .toEqual([{ username: 'host_first' }]);
 
     await page.evaluate(() => (document.querySelector('ion-menu') as unknown as { open(): Promise<boolean> }).open());
     await page.locator(testId('side-logout')).click();
     await page.locator(testId('logout-confirm')).click();
     await waitForPath('/out');
-    await expect.poll(async () => (await channels()).filter((open) => open.channel === 'counters'), { timeout: 20_000 }).toEqual([]);
+    await expect.poll(async () => await countersSessions(), { timeout: 20_000 }).toEqual([]);
     await page.locator(testId('out-login')).click();
     await waitForPath('/login');
 
     await signIn(second);
     await waitForPath('/timeline');
     await expect
-      .poll(async () => (await channels()).filter((open) => open.channel === 'counters'), { timeout: 20_000 })
-      .toEqual([{ channel: 'counters', username: 'host_second' }]);
+      .poll(async () => await countersSessions(), { timeout: 20_000 })
+      .toEqual([{ username: 'host_second' }]);
     // And it stays one: nothing of the first user's pages comes back.
     await new Promise((done) => setTimeout(done, 3_000));
-    expect((await channels()).filter((open) => open.channel === 'counters')).toEqual([{ channel: 'counters', username: 'host_second' }]);
+    expect(await countersSessions()).toEqual([{ username: 'host_second' }]);
     expect(hostOutput).not.toMatch(/fatal/i);
   }, 180_000);
 });
