@@ -27,9 +27,10 @@ void seed_demo(Database& db, UnixSeconds now) {
 }
 
 std::string demo_sign_in_text() {
-    return std::string("\n"
-                       "  Demo accounts are ready. To sign in:\n"
-                       "    1. type ") +
+    return std::string(
+               "\n"
+               "  Demo accounts are ready. To sign in:\n"
+               "    1. type ") +
            std::string(kDemoAccount.email) +
            " into \"E-mail or Phone\" and press \"Send code\";\n"
            "    2. the one-time code is printed here a moment later: type it and press \"Log "

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     const auto command_line = parse_command_line(arguments);
     if (std::holds_alternative<HelpRequested>(command_line)) {
         std::fputs(usage().data(), stdout);
-        std::fputs("  --demo               with --data-dir: seed the demo accounts first\n", stdout);
+        std::fputs("  --demo               with --data-dir: seed the demo accounts first\n",
+                   stdout);
         return 0;
     }
     if (const auto* error = std::get_if<std::string>(&command_line)) {

@@ -11,11 +11,11 @@
 #include <QStandardPaths>
 
 #include "app/core_runtime.h"
-#include "net/api_port.h"
 #include "app_context.h"
 #include "asset_scheme_handler.h"
 #include "big_stack_thread.h"
 #include "main_window.h"
+#include "net/api_port.h"
 #include "save_file_dialog.h"
 #include "smoke_probe.h"
 #include "web_channel.h"

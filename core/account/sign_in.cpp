@@ -46,7 +46,9 @@ void report(const SessionStartHooks& hooks, int step) {
     }
 }
 
-bool worth_retrying(const Error& error) { return error.status == 0 || error.status >= 500; }
+bool worth_retrying(const Error& error) {
+    return error.status == 0 || error.status >= 500;
+}
 
 using Step = std::function<Task<Result<Done>>()>;
 
@@ -212,7 +214,8 @@ Task<Result<std::string>> start_signed_in_session(net::ApiContext& api,
     report(hooks, 1);
     co_await store_token_set(api.store, tokens, is_safe_login);
     Result<Done> started = co_await finish_or_end(
-        api, co_await start_session(api, hooks, hooks.restore_or_create_key_pair, std::move(scope)));
+        api,
+        co_await start_session(api, hooks, hooks.restore_or_create_key_pair, std::move(scope)));
     if (!started.has_value()) {
         co_return failure_of<std::string>(started);
     }

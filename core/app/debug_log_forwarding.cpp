@@ -21,8 +21,8 @@ DebugLogSink forward_debug_log(asio::io_context::executor_type loop, bridge::Upd
         std::fprintf(stderr, "%s\n", text.c_str());
         // Lines written on the loop (nearly all) keep their order: posts run first in, first out.
         asio::post(loop, [&updates, update = nlohmann::json{{"type", kDebugLogUpdate},
-                                                           {"label", std::string(line.label)},
-                                                           {"value", line.value}}] {
+                                                            {"label", std::string(line.label)},
+                                                            {"value", line.value}}] {
             updates.publish(update);
         });
     };

@@ -53,7 +53,8 @@ TEST_F(QrSignInBetweenClients, AScanFromASignedInClientSignsTheWaitingClientIn) 
         store.set(store::Record::Account, account_keys::kAccessToken, scanner_tokens["access"]);
     });
 
-    EXPECT_EQ(method_value("auth.openLogin"), (json{{"signedIn", false}, {"pushUsername", nullptr}}));
+    EXPECT_EQ(method_value("auth.openLogin"),
+              (json{{"signedIn", false}, {"pushUsername", nullptr}}));
     const std::string qr_text = wait_for_update("auth.qrText")["text"];
     EXPECT_EQ(method_value("auth.qrText"), (json{{"text", qr_text}}));
     // client_id $ device id $ session name (milliseconds _ device id).
@@ -139,7 +140,8 @@ TEST_F(QrSignInBetweenClients, APageLoadLeavesTheScreen) {
 TEST_F(QrSignInBetweenClients, ASignedInClientOpensNoChannel) {
     const json tokens = make_account("bob", "bob@example.com");
     put(account_keys::kAccessToken, tokens["access"]);
-    EXPECT_EQ(method_value("auth.openLogin"), (json{{"signedIn", true}, {"pushUsername", nullptr}}));
+    EXPECT_EQ(method_value("auth.openLogin"),
+              (json{{"signedIn", true}, {"pushUsername", nullptr}}));
     EXPECT_EQ(method_value("auth.qrText"), (json{{"text", nullptr}}));
 }
 

@@ -12,7 +12,8 @@ class SignIn : public AgainstDevserver {};
 TEST_F(SignIn, AnEmailCodeSignsInStoresTheSessionAndLandsOnTheTimeline) {
     make_account("ann", "ann@example.com");
     served();
-    EXPECT_EQ(method_value("auth.openLogin"), (json{{"signedIn", false}, {"pushUsername", nullptr}}));
+    EXPECT_EQ(method_value("auth.openLogin"),
+              (json{{"signedIn", false}, {"pushUsername", nullptr}}));
 
     // Typed with capitals: sent lower-cased, so the code goes to the stored address.
     const json sent = method_value("auth.sendCode", {{"text", "Ann@Example.COM"}});
@@ -76,8 +77,10 @@ TEST_F(SignIn, AKeyStepThatKeepsFailingEndsSignedOutWithTheReason) {
     dev(net::HttpMethod::Post, "/dev/faults",
         {{"path", "/api-general/key/v1/get/"}, {"status", 503}, {"count", 20}});
 
-    const json answer = method_value("auth.confirmCode", {{"code", code_sent_to("dan@example.com")}});
-    EXPECT_EQ(answer, (json{{"signedIn", false}, {"step", "contact"}, {"notice", "session_not_started"}}));
+    const json answer =
+        method_value("auth.confirmCode", {{"code", code_sent_to("dan@example.com")}});
+    EXPECT_EQ(answer,
+              (json{{"signedIn", false}, {"step", "contact"}, {"notice", "session_not_started"}}));
     for (const std::string_view key :
          {account_keys::kAccessToken, account_keys::kRefreshToken, account_keys::kEnterpriseToken,
           account_keys::kUsername, account_keys::kProfile, account_keys::kPrivateKey,
@@ -104,7 +107,8 @@ TEST_F(SignIn, AKeyStepThatFailsForAMomentIsTriedAgainAndSignsIn) {
     method_value("auth.sendCode", {{"text", "eve@example.com"}});
     dev(net::HttpMethod::Post, "/dev/faults",
         {{"path", "/api-general/key/v1/get/"}, {"status", 503}, {"count", 2}});
-    const json answer = method_value("auth.confirmCode", {{"code", code_sent_to("eve@example.com")}});
+    const json answer =
+        method_value("auth.confirmCode", {{"code", code_sent_to("eve@example.com")}});
     EXPECT_EQ(answer, (json{{"signedIn", true}, {"next", "/timeline"}}));
     EXPECT_TRUE(stored(account_keys::kAccessToken).is_string());
     EXPECT_TRUE(stored(account_keys::kPublicKey).is_string());

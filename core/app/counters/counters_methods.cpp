@@ -51,8 +51,7 @@ Task<> reload_periodically(CoreContext& context, RealtimePtr realtime, Cancellat
 net::ChannelHandlers counters_channel_handlers(CoreContext& context, std::weak_ptr<Realtime> weak) {
     return {.on_message = [&context, weak](const std::string& text) {
         const auto realtime = weak.lock();
-        if (!realtime || !realtime->counters_owner ||
-            net::is_control_frame(text)) {
+        if (!realtime || !realtime->counters_owner || net::is_control_frame(text)) {
             return;
         }
         if (json::parse(text, nullptr, false).is_discarded()) {
