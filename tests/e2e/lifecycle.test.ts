@@ -88,7 +88,7 @@ describe('screen lifecycle and background work', () => {
     await pause(7_000);
     expect((await served(sessionsList)).length).toBe(whenLeft);
 
-    await page.locator(`.ion-page:not(.ion-page-hidden) ${testId('back')}`).click();
+    await page.locator('ion-toolbar', { hasText: 'Notifications' }).locator(testId('back')).click();
     await waitForPath('/account/session-management');
     await expect.poll(async () => (await served(sessionsList)).length, { timeout: 10_000 }).toBeGreaterThanOrEqual(whenLeft + 2);
   });
@@ -136,10 +136,10 @@ describe('screen lifecycle and background work', () => {
   });
 
   it.each([
-    ['keeps failing', 10, 'signed out, with the reason'],
+    ['keeps failing', 'signed out, with the reason', 10],
     // Two failures: the API client's own retry elsewhere fails too, the session start's retry does not.
-    ['fails for a moment', 2, 'signed in on the next page'],
-  ])('a sign-in whose key step %s ends %s, never in between', async (_, failures, outcome) => {
+    ['fails for a moment', 'signed in on the next page', 2],
+  ])('a sign-in whose key step %s ends %s, never in between', async (_, outcome, failures) => {
     const username = `key_fault_${failures}`;
     const email = `${username}@example.com`;
     const { access } = (await devserver.request('POST', '/dev/accounts', { username, email })) as { access: string };
