@@ -35,8 +35,18 @@ describe('UI and core over the WebSocket bridge', () => {
       const socket = new WebSocket(`ws://${location.host}/bridge`);
       const received: unknown[] = [];
       await new Promise((opened) => socket.addEventListener('open', opened));
+      // The next answer; updates (the sign-in screen's countdown ticks reach every connection) are skipped.
       const next = () =>
-        new Promise((got) => socket.addEventListener('message', (e) => got(JSON.parse(String(e.data))), { once: true }));
+        new Promise((got) => {
+          const listener = (e: MessageEvent) => {
+            const message = JSON.parse(String(e.data));
+            if (message.method !== 'update') {
+              socket.removeEventListener('message', listener);
+              got(message);
+            }
+          };
+          socket.addEventListener('message', listener);
+        });
       let answer = next();
       socket.send('{not json');
       received.push(await answer);
