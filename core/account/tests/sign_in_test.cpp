@@ -2,6 +2,7 @@
 // sent, what is stored, and the order of the session start.
 #include <algorithm>
 
+#include "account/sign_in.h"
 #include "against_devserver.h"
 
 namespace corvexa::account::testing {
@@ -90,10 +91,12 @@ TEST_F(SignIn, AKeyStepThatKeepsFailingEndsSignedOutWithTheReason) {
     const std::vector<std::string> calls = served();
     const auto key_tries =
         std::count(calls.begin(), calls.end(), std::string("GET /api-general/key/v1/get/ 503"));
-    EXPECT_EQ(key_tries, 2 * kSessionStartAttempts);  // the client's retry elsewhere, each time
+    EXPECT_EQ(key_tries,
+              2 * account::kSessionStartAttempts);  // the client's retry elsewhere, each time
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "DELETE /api-general/auth/v1/logout/ 200");
-    EXPECT_EQ(dev(net::HttpMethod::Get, "/dev/faults")[0]["count"], 20 - 2 * kSessionStartAttempts);
+    EXPECT_EQ(dev(net::HttpMethod::Get, "/dev/faults")[0]["count"],
+              20 - 2 * account::kSessionStartAttempts);
 
     // The challenge is used up: a second "Log in" sends nothing and stays signed out.
     dev(net::HttpMethod::Delete, "/dev/faults");
