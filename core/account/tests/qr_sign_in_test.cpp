@@ -116,7 +116,7 @@ TEST_F(QrSignInBetweenClients, ControlFramesChangeNothingAndALaterClientIdReplac
 TEST_F(QrSignInBetweenClients, APageLoadLeavesTheScreen) {
     const CancellationScope page;
     EXPECT_EQ(call_method("auth.openLogin", json::object(), page).value(),
-              (json{{"signedIn", false}}));
+              (json{{"signedIn", false}, {"pushUsername", nullptr}}));
     wait_for_update("auth.qrText");
 
     // The page's bridge connection ends: its calls' scopes are cancelled.
