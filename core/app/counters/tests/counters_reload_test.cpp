@@ -159,15 +159,17 @@ TEST_F(CountersReload, PeriodicReloadsLoadOncePerPeriodAndStopWhenCancelled) {
     asio::post(loop_.executor(), [&scope] { scope.cancel(); });
     EXPECT_TRUE(running.get());
 
-    // Once per period: every period that ended was followed by exactly one load (the last
-    // period may have been cut short by the cancellation, or its load by it).
+    // Once per period: no more loads than periods, and every period was followed by its load
+    // but for the last two: the cancellation may cut a load short, and the wait that follows it
+    // is asked for (and ends at once) on the cancelled scope.
     std::size_t periods = 0;
     for (const auto waited : sleeper_.requested()) {
         periods += waited == std::chrono::milliseconds(10000) ? 1 : 0;
     }
     const std::size_t loads = loads_served();
-    EXPECT_GE(loads + 1, periods);
+    EXPECT_GE(loads + 2, periods);
     EXPECT_LE(loads, periods);
+    EXPECT_GE(loads, 3U);
 
     // And they stop.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
