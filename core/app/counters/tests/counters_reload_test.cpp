@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/counters/counters_reload.h"
-#include "devserver/devserver.h"
+#include "devserver/testing/local_devserver.h"
 #include "net_test_support.h"
 #include "scripted_websocket_server.h"
 #include "store/keys/account.h"
@@ -31,23 +31,14 @@ class CountersReload : public ::testing::Test {
     CountersReload& operator=(const CountersReload&) = delete;
     CountersReload(CountersReload&&) = delete;
     CountersReload& operator=(CountersReload&&) = delete;
-    ~CountersReload() override {
-        loop_.stop();
-        server_.stop();
-        serving_.join();
-    }
+    ~CountersReload() override { loop_.stop(); }
 
     json dev(net::HttpMethod method, const std::string& path, const json& body = nullptr) {
-        net::HttpRequest request{.method = method,
-                                 .url = server_.base_url() + path,
-                                 .headers = {{"Content-Type", "application/json"}},
-                                 .body = body.is_null() ? "" : body.dump()};
-        const net::HttpResult result = run_on_loop(loop_, http_.send(std::move(request), {}));
-        return json::parse(std::get<net::HttpResponse>(result).body);
+        return server_.dev(method, path, body);
     }
 
     void sign_in(const std::string& username) {
-        const json tokens = dev(net::HttpMethod::Post, "/dev/accounts", {{"username", username}});
+        const json tokens = server_.make_account(username);
         store_.run_blocking([&](store::SyncStore& store) {
             store.set(store::Record::Account, account::kAccessToken, tokens["access"]);
         });
@@ -72,21 +63,16 @@ class CountersReload : public ::testing::Test {
         return run_on_loop(loop_, reload_counters(api_, state_, publish_, {}));
     }
 
-    devserver::DevServer server_{devserver::Options{.port = 0, .dev_control = true}};
-    std::thread serving_{[this] { server_.run(); }};
     net::testing::TempDir dir_;
     store::Store store_{dir_.path()};
     net::testing::FakeSleeper sleeper_;
     EventLoop loop_;
     net::HttpClient http_{loop_.executor()};
+    corvexa::testing::LocalDevserver server_{loop_, http_};
     net::ApiContext api_{
         .store = store_,
         .http = http_,
-        .settings = {.primary_api_server =
-                         "http://test-api-lb.localhost:" + std::to_string(server_.port()),
-                     .secondary_api_server =
-                         "http://test-api.localhost:" + std::to_string(server_.port()),
-                     .production_build = false},
+        .settings = server_.api_settings(),
         .sleep = sleeper_.sleeper(),
     };
     CountersState state_;

@@ -3,9 +3,9 @@
 
 #include "app/core_runtime.h"
 #include "app/media/media_cache.h"
-#include "app/media/tests/local_devserver.h"
 #include "app/tests/bridge_connection.h"
 #include "base/testing/temp_dir.h"
+#include "devserver/testing/local_devserver.h"
 #include "store/keys/system.h"
 #include "store/sync_store.h"
 
