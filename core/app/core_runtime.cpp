@@ -4,6 +4,7 @@
 
 #include "app/debug_log_forwarding.h"
 #include "app/methods.h"
+#include "base/asio.h"
 #include "bridge/builtin_methods.h"
 #include "store/keys/system.h"
 

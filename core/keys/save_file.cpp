@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/asio.h"
+
 namespace corvexa::keys {
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "app/media/reachability_index.h"
-#include "base/asio.h"
+#include "base/executor.h"
 #include "net/http_client.h"
 #include "net/sleeper.h"
 #include "store/store.h"
@@ -22,7 +22,7 @@
 namespace corvexa::media {
 
 struct MediaCacheParts {
-    asio::io_context::executor_type loop;
+    LoopExecutor loop;
     net::HttpClient& http;
     net::Sleeper sleep;
     // Unix milliseconds.

@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "base/asio.h"
 #include "devserver/testing/local_devserver.h"
 #include "net_test_support.h"
 #include "store/keys/account.h"
