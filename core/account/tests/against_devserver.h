@@ -145,6 +145,7 @@ class AgainstDevserver : public ::testing::Test {
     devserver::DevServer server_{devserver::Options{.port = 0, .dev_control = true}};
     std::thread serving_{[this] { server_.run(); }};
     corvexa::testing::TempDir dir_;
+    EventLoop loop_;  // before the store and the pool: their threads finish while it exists
     store::Store store_{dir_.path()};
     net::testing::FakeSleeper sleeper_;
     net::testing::CapturedLogs logs_;
@@ -152,7 +153,6 @@ class AgainstDevserver : public ::testing::Test {
     std::vector<std::string> languages_{"en-GB"};
     mutable std::mutex mutex_;
     std::vector<json> published_;
-    EventLoop loop_;
     net::HttpClient http_{loop_.executor()};
     net::ApiContext api_{
         .store = store_,
