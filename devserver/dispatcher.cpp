@@ -26,7 +26,8 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 // The JSON body; null when there is none or it is multipart (the handler reads the raw body).
-// Any other content type is read as JSON, so that a plain `curl -d '{...}'` works.
+// Any other content type is read as JSON, so that a plain `curl -d '{...}'` works (outside /dev/,
+// whose POSTs must say application/json).
 Json parse_body(const HttpRequest& request) {
     if (request.body.empty() || starts_with_ignoring_case(request.content_type, "multipart/")) {
         return nullptr;
