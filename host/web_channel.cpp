@@ -32,7 +32,10 @@ void attach_core_channel(QWebEnginePage& page, app::CoreRuntime& core) {
         const QUrl app = app_page->app();
         QObject::connect(&page, &QWebEnginePage::urlChanged, channel,
                          [&page, channel, app](const QUrl& url) {
-                             page.setWebChannel(is_app_origin(url, app) ? channel : nullptr);
+                             QWebChannel* wanted = is_app_origin(url, app) ? channel : nullptr;
+                             if (page.webChannel() != wanted) {
+                                 page.setWebChannel(wanted);
+                             }
                          });
     }
 
