@@ -88,6 +88,21 @@ class RealtimeOnDevserver : public ::testing::Test {
             CoreOptions{.data_dir = dir_.path(), .api_settings = settings_on_port(server_.port())});
     }
 
+    // POSTs each body to `path` in turn on one client.
+    void dev_each(const std::string& path, const std::vector<json>& bodies) {
+        std::async(std::launch::async, [&] {
+            EventLoop loop;
+            net::HttpClient http(loop.executor());
+            for (const json& body : bodies) {
+                net::HttpRequest request{.method = net::HttpMethod::Post,
+                                         .url = server_.base_url() + path,
+                                         .headers = {{"Content-Type", "application/json"}},
+                                         .body = body.dump()};
+                (void)corvexa::testing::run_on_loop(loop, http.send(std::move(request), {}));
+            }
+        }).get();
+    }
+
     json dev_get(const std::string& path) {
         net::HttpRequest request{.method = net::HttpMethod::Get, .url = server_.base_url() + path};
         auto answer = std::async(std::launch::async, [&] {
@@ -267,7 +282,7 @@ TEST_F(RealtimeOnDevserver, ABurstOfCounterFramesGivesAtMostTwoLoads) {
     EXPECT_EQ(ui.call("counters.openChannel")["result"], json({{"opened", true}}));
     ASSERT_TRUE(eventually([&] { return counters_sessions() == 1; }));
     constexpr std::string_view kLoad = "/api-general/counters/v1/get/all/";
-    dev("/dev/faults", {{"path", kLoad}, {"count", 10}, {"delay_ms", 1000}});
+    dev("/dev/faults", {{"path", kLoad}, {"count", 1000}, {"delay_ms", 3000}});
     const auto loads = [&] {
         const auto requests = dev_get("/dev/requests");
         return std::count_if(requests.begin(), requests.end(),
@@ -275,11 +290,14 @@ TEST_F(RealtimeOnDevserver, ABurstOfCounterFramesGivesAtMostTwoLoads) {
     };
     const auto before = loads();
 
+    // The burst over one kept-alive connection: far quicker than one load.
+    std::vector<json> frames;
     for (int frame = 0; frame < 200; ++frame) {
-        dev("/dev/channels/send", {{"channel", "counters"}, {"frame", {{"n", frame}}}});
+        frames.push_back({{"channel", "counters"}, {"frame", {{"n", frame}}}});
     }
-    ASSERT_TRUE(eventually([&] { return loads() - before >= 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    dev_each("/dev/channels/send", frames);
+    ASSERT_TRUE(eventually([&] { return loads() - before >= 2; }, std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     // Two when the burst fits in one slow load, as it does here by far; a slow machine might
     // see a third cycle start, never dozens.
     EXPECT_LE(loads() - before, 3);
