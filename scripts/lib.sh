@@ -59,21 +59,40 @@ build_ui() {
     fi
 }
 
-# Configures (first time only) and builds the native targets.
-build_native() {
-    if [[ ! -f "$build_dir/build.ninja" ]]; then
-        log "configuring the native build in ${build_dir#"$repo_root"/}"
-        cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+# The build type of the scripts' build folder: Dev compiles fast and keeps assertions on;
+# CORVEXA_BUILD_TYPE=Release gives the optimised build that ships.
+build_type="${CORVEXA_BUILD_TYPE:-Dev}"
+
+# Configures the native build when it is new or its build type changed.
+configure_native() {
+    local cached=""
+    if [[ -f "$build_dir/CMakeCache.txt" ]]; then
+        cached="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")"
     fi
-    log "building"
-    cmake --build "$build_dir" -j "$jobs"
+    if [[ ! -f "$build_dir/build.ninja" || "$cached" != "$build_type" ]]; then
+        log "configuring the native build in ${build_dir#"$repo_root"/} ($build_type)"
+        cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type"
+    fi
 }
 
+# Builds the given native targets, or all of them (tests and benchmarks included) when none is given.
+build_native() {
+    configure_native
+    if (($#)); then
+        log "building $*"
+        cmake --build "$build_dir" -j "$jobs" --target "$@"
+    else
+        log "building everything"
+        cmake --build "$build_dir" -j "$jobs"
+    fi
+}
+
+# Installs what is missing, builds the web UI, then the given native targets (all when none).
 setup_and_build() {
     ensure_apt_packages
     ensure_npm_packages "$repo_root/ui"
     build_ui
-    build_native
+    build_native "$@"
 }
 
 # Root cannot use the web engine's sandbox.

@@ -2,7 +2,8 @@
 # Sets up what is missing, builds what changed, and runs the client.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-setup_and_build
+# Only what this command runs: the window and the local devserver.
+setup_and_build corvexa corvexa-devserver
 web_engine_env
 
 # The local stand-in for the service backend, on the port the local build's servers name.

@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "net/api_context.h"
 #include "store/store.h"
 

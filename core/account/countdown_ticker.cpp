@@ -1,5 +1,7 @@
 #include "account/countdown_ticker.h"
 
+#include "base/asio.h"
+
 namespace corvexa::account {
 
 CountdownTicker::CountdownTicker(net::Sleeper sleep, Publish publish)

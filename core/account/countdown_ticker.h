@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "account/code_step.h"
-#include "base/asio.h"
 #include "base/cancellation.h"
+#include "base/task.h"
 #include "net/sleeper.h"
 
 namespace corvexa::account {

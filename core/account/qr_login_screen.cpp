@@ -3,6 +3,7 @@
 #include "account/account_refresh.h"
 #include "account/qr_sign_in.h"
 #include "account/sign_in.h"
+#include "base/asio.h"
 #include "base/log.h"
 
 namespace corvexa::account {

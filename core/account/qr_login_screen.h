@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "net/api_context.h"
 #include "net/channel_open.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "net/api_context.h"
 
 namespace corvexa::account {

@@ -10,9 +10,9 @@
 
 #include "account/contact.h"
 #include "account/registration_fields.h"
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "net/api_context.h"
 
 namespace corvexa::account {

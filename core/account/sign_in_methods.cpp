@@ -15,6 +15,7 @@
 #include "account/registration_fields.h"
 #include "account/session_start_hooks.h"
 #include "account/sign_in.h"
+#include "base/asio.h"
 #include "store/device_id.h"
 #include "store/keys/account.h"
 

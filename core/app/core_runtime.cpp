@@ -3,6 +3,7 @@
 #include <future>
 
 #include "app/methods.h"
+#include "base/asio.h"
 #include "bridge/builtin_methods.h"
 #include "store/keys/system.h"
 

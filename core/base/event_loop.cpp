@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/asio.h"
 #include "base/log.h"
 
 namespace corvexa {

@@ -5,7 +5,9 @@
 #include <optional>
 #include <thread>
 
-#include "base/asio.h"
+#include "base/executor.h"
+
+#include <boost/asio/executor_work_guard.hpp>
 
 namespace corvexa {
 

@@ -1,5 +1,7 @@
 #include "base/sleep.h"
 
+#include "base/asio.h"
+
 namespace corvexa {
 
 Task<SleepOutcome> sleep_for(std::chrono::milliseconds duration, const CancellationScope& scope) {

@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
+#include "base/task.h"
 
 namespace corvexa {
 

@@ -5,7 +5,11 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "base/asio.h"
+#include "base/task.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 namespace corvexa {
 

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/asio.h"
 #include "base/event_loop.h"
 #include "base/log.h"
 #include "bridge/json_rpc.h"

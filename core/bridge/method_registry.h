@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 
 namespace corvexa::bridge {
 

@@ -8,7 +8,7 @@
 
 #include <openssl/evp.h>
 
-#include "base/asio.h"
+#include "base/task.h"
 #include "base/thread_pool.h"
 #include "crypto/bytes.h"
 #include "crypto/secure_bytes.h"

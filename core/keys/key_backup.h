@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "keys/key_services.h"
 
 namespace corvexa::keys {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "keys/server_key_record.h"
 #include "keys/stored_key_pair.h"
 #include "net/api_context.h"

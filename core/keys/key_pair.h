@@ -4,9 +4,9 @@
 //  - Adopt the server's record: store its public key and, when present, its private key.
 #pragma once
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "keys/key_services.h"
 #include "keys/server_key_record.h"
 #include "keys/stored_key_pair.h"

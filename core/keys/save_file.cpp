@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/asio.h"
+
 namespace corvexa::keys {
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/asio.h"
 #include "base/result.h"
+#include "base/task.h"
 
 namespace corvexa::keys {
 

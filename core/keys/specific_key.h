@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/asio.h"
+#include "base/task.h"
 #include "base/thread_pool.h"
 #include "crypto/bytes.h"
 #include "crypto/secure_bytes.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "base/asio.h"
+#include "base/task.h"
 #include "crypto/rsa_oaep.h"
 #include "store/store.h"
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "crypto/secure_bytes.h"
 #include "crypto/text_encryption.h"
 #include "keys/key_services.h"

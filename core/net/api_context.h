@@ -5,9 +5,9 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "net/api_settings.h"
 #include "net/http_client.h"
 #include "net/sleeper.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/asio.h"
 #include "base/log.h"
 #include "net/channel_address.h"
 #include "net/server_selection.h"

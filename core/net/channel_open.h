@@ -9,9 +9,9 @@
 //     forgotten and resolved again for later clients and channels (the socket keeps its address).
 #pragma once
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "net/api_context.h"
 #include "net/channel_catalogue.h"
 #include "net/channel_socket.h"

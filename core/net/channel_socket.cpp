@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/asio.h"
 #include "base/log.h"
 
 namespace corvexa::net {

@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/sleep.h"
+#include "base/task.h"
 #include "net/channel_backoff.h"
 #include "net/channel_transport.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <variant>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
+#include "base/task.h"
 
 namespace corvexa::net {
 

@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "net/api_client.h"
 #include "net/client_kind.h"
 #include "net/http_types.h"

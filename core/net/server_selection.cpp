@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/asio.h"
 #include "base/log.h"
 #include "net/api_context.h"
 #include "net/token_endpoints.h"

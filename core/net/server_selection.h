@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 
 namespace corvexa::net {
 

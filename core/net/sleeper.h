@@ -5,9 +5,9 @@
 #include <chrono>
 #include <functional>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/sleep.h"
+#include "base/task.h"
 
 namespace corvexa::net {
 

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "base/asio.h"
+#include "base/task.h"
 #include "store/record.h"
 
 namespace corvexa::store {

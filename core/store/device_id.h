@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/asio.h"
+#include "base/task.h"
 
 namespace corvexa::store {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/asio.h"
+#include "base/task.h"
 #include "store/record.h"
 
 namespace corvexa::store {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/asio.h"
+
 namespace corvexa::store {
 
 Store::Store(std::filesystem::path data_dir) {

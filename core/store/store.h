@@ -21,7 +21,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "base/asio.h"
+#include "base/task.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
 #include "base/thread_pool.h"  // ThreadPool (of one thread)
 #include "store/record.h"
 #include "store/sync_store.h"

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "app/counters/counters_record.h"
-#include "base/asio.h"
 #include "base/cancellation.h"
 #include "base/result.h"
+#include "base/task.h"
 #include "net/api_context.h"
 #include "net/endpoint.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/dates/date_labels.h"
-#include "base/asio.h"
+#include "base/task.h"
 #include "store/store.h"
 
 namespace corvexa::dates {

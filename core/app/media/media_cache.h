@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "app/media/reachability_index.h"
-#include "base/asio.h"
+#include "base/executor.h"
 #include "net/http_client.h"
 #include "net/sleeper.h"
 #include "store/store.h"
@@ -35,7 +35,7 @@ inline constexpr std::size_t kMaxFindings = 4096;
 inline constexpr std::size_t kMaxCheckedAddressBytes = 4096;
 
 struct MediaCacheParts {
-    asio::io_context::executor_type loop;
+    LoopExecutor loop;
     net::HttpClient& http;
     net::Sleeper sleep;
     // Unix milliseconds.

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
+#include "base/task.h"
 #include "net/http_client.h"
 #include "net/sleeper.h"
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
+#include "base/task.h"
 #include "net/api_context.h"
 #include "net/endpoint.h"
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/asio.h"
 #include "base/cancellation.h"
+#include "base/executor.h"
 #include "net/api_context.h"
 #include "store/store.h"
 
@@ -34,7 +34,7 @@ inline constexpr std::chrono::milliseconds kMomentsCheckInterval{10'000};
 inline constexpr std::chrono::milliseconds kVersionCheckInterval{3'600'000};
 
 struct MenusParts {
-    asio::io_context::executor_type loop;
+    LoopExecutor loop;
     net::ApiContext& api;  // its store and its sleeper are the menus' too
     std::string client_version;
     bool production_build = true;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core_runtime.h"
+#include "base/asio.h"
 #include "bridge/dispatcher.h"
 
 namespace corvexa::app::testing {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/asio.h"
 #include "base/event_loop.h"
 
 namespace corvexa::testing {

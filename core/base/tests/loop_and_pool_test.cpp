@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/asio.h"
 #include "base/event_loop.h"
 #include "base/log.h"
 #include "base/sleep.h"

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/asio.h"
 #include "base/event_loop.h"
 #include "base/testing/run_on_loop.h"
 #include "crypto/base64.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api_fixture.h"
+#include "base/asio.h"
 #include "net/server_selection.h"
 
 namespace corvexa::net {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/asio.h"
 #include "devserver/devserver.h"
 #include "net/api_context.h"
 #include "net/channel_open.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/asio.h"
 #include "base/event_loop.h"
 #include "net/api_context.h"
 #include "net/channel_open.h"

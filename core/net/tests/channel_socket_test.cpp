@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/asio.h"
 #include "base/event_loop.h"
 #include "net/channel_socket.h"
 #include "scripted_websocket_server.h"

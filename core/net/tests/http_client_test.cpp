@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/asio.h"
 #include "drip_server.h"
 #include "net_test_support.h"
 #include "scripted_server.h"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/asio.h"
 #include "base/event_loop.h"
 #include "store/entry_table.h"
 #include "store/store.h"

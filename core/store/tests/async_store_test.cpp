@@ -1,3 +1,4 @@
+#include "base/asio.h"
 #include "store/store.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/counters/counters_reload.h"
+#include "base/asio.h"
 #include "devserver/devserver.h"
 #include "net_test_support.h"
 #include "scripted_websocket_server.h"

@@ -6,6 +6,7 @@
 
 #include "app/core_runtime.h"
 #include "app/tests/bridge_connection.h"
+#include "base/asio.h"
 #include "base/testing/temp_dir.h"
 
 namespace corvexa::app {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "app/media/tests/local_devserver.h"
+#include "base/asio.h"
 #include "net_test_support.h"
 #include "store/keys/account.h"
 #include "store/keys/blogs.h"
