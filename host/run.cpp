@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include <QDir>
 #include <QStandardPaths>
 
 #include "app/core_runtime.h"
@@ -18,6 +17,7 @@
 #include "net/api_port.h"
 #include "save_file_dialog.h"
 #include "smoke_probe.h"
+#include "store/durable_file.h"
 #include "web_channel.h"
 #include "web_profile.h"
 
@@ -103,8 +103,10 @@ int run(int argc, char** argv) {
 
     // The core outlives the window and the page that talk to it.
     const QString data_folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data_folder);
-    app::CoreRuntime core({.data_dir = std::filesystem::path(data_folder.toStdString()),
+    const std::filesystem::path data_dir(data_folder.toStdString());
+    // Owner-only (0700) before the core or the web profile writes anything into it.
+    store::ensure_private_directory(data_dir);
+    app::CoreRuntime core({.data_dir = data_dir,
                            .api_settings = api_settings_option(argc, argv),
                            .save_file = native_save_file_picker()});
 

@@ -1,4 +1,5 @@
 #include "account/qr_sign_in.h"
+#include "base/bounded_json.h"
 
 #include <vector>
 
@@ -21,7 +22,7 @@ QrFrame read_qr_frame(std::string_view text) {
         return {};
     }
     if (text.find("refresh") != std::string_view::npos) {
-        json tokens = json::parse(text, nullptr, false);
+        json tokens = parse_untrusted_json_or_discarded(text);
         if (!tokens.is_object()) {
             return {};
         }

@@ -110,6 +110,7 @@ class AgainstDevserver : public ::testing::Test {
     }
 
     corvexa::testing::TempDir dir_;
+    EventLoop loop_;  // before the store and the pool: their threads finish while it exists
     store::Store store_{dir_.path()};
     net::testing::FakeSleeper sleeper_;
     net::testing::CapturedLogs logs_;
@@ -117,7 +118,6 @@ class AgainstDevserver : public ::testing::Test {
     std::vector<std::string> languages_{"en-GB"};
     mutable std::mutex mutex_;
     std::vector<json> published_;
-    EventLoop loop_;
     net::HttpClient http_{loop_.executor()};
     corvexa::testing::LocalDevserver server_{loop_, http_};
     net::ApiContext api_{

@@ -17,6 +17,7 @@
 
 #include "app/counters/realtime_methods.h"
 #include "app/params.h"
+#include "base/bounded_json.h"
 #include "net/channel_catalogue.h"
 
 namespace corvexa::app {
@@ -63,7 +64,8 @@ net::ChannelHandlers screen_handlers(CoreContext& context, std::string screen, s
         if (net::is_control_frame(text)) {
             return;
         }
-        json data = json::parse(text, nullptr, false);
+        // A frame that is not JSON, or nests too deep to be read safely, goes on as its text.
+        json data = parse_untrusted_json_or_discarded(text);
         if (data.is_discarded()) {
             data = text;
         }

@@ -7,6 +7,7 @@
 //   update {"type": "menus", ...state} whenever a flag or a badge changes; badges follow the
 //   the counters area's "counters" updates.
 #include "app/menus/menus_methods.h"
+#include "base/bounded_json.h"
 
 #include <string>
 
@@ -35,7 +36,7 @@ std::optional<json> counters_in(const std::string& notification) {
     if (notification.find(R"("type":"counters")") == std::string::npos) {
         return std::nullopt;
     }
-    json message = json::parse(notification, nullptr, false);
+    json message = parse_untrusted_json_or_discarded(notification);
     if (message.is_discarded() || !message.contains("params") ||
         message["params"].value("type", "") != "counters" ||
         !message["params"].contains("counters")) {

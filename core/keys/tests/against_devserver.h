@@ -103,11 +103,11 @@ class AgainstDevserver : public ::testing::Test {
 
     corvexa::testing::TempDir dir_;
     std::filesystem::path downloads_ = dir_.path() / "downloads";
+    EventLoop loop_;  // before the store and the pool: their threads finish while it exists
     store::Store store_{dir_.path()};
     net::testing::FakeSleeper sleeper_;
     net::testing::CapturedLogs logs_;
     ThreadPool pool_{2};
-    EventLoop loop_;
     net::HttpClient http_{loop_.executor()};
     corvexa::testing::LocalDevserver server_{loop_, http_};
     mutable std::mutex mutex_;

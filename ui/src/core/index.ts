@@ -1,7 +1,7 @@
 // The UI's one way to the core. Screens call methods and listen to updates through this module
 // (and the typed per-area modules next to it); they never touch the network or the disk.
 import { RpcClient, type CallOptions, type Transport, type Update } from './rpc';
-import { QtChannelTransport, WebSocketTransport, bridgeSocketUrl, hasQtChannel } from './transports';
+import { QtChannelTransport, WebSocketTransport, bridgeSocketUrl, hasQtChannel, takeBridgeSecret } from './transports';
 
 export { CoreError, NoResult, isNoResult, type CallOptions, type Update } from './rpc';
 
@@ -11,7 +11,8 @@ function createTransport(onClose: () => void): Transport {
   if (hasQtChannel()) {
     return new QtChannelTransport();
   }
-  return new WebSocketTransport(bridgeSocketUrl(window.location, import.meta.env.VITE_CORE_BRIDGE_URL), onClose);
+  const url = bridgeSocketUrl(window.location, import.meta.env.VITE_CORE_BRIDGE_URL, takeBridgeSecret());
+  return new WebSocketTransport(url, onClose);
 }
 
 function instance(): RpcClient {

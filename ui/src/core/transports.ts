@@ -91,11 +91,43 @@ export class WebSocketTransport extends QueueingTransport {
   }
 }
 
-/** The core's WebSocket address: a build setting in UI development, else the page's own server. */
-export function bridgeSocketUrl(location: Location, configured?: string): string {
+const PAGE_SECRET_PARAMETER = 'bridge';
+const SECRET_STORAGE_KEY = 'corvexa.bridgeSecret';
+
+/**
+ * The development server's launch secret. The address the server prints for its page carries it
+ * ("?bridge=..."); it is kept for the tab (reloads and later addresses of the page go without it)
+ * and taken out of the address bar. None in the desktop host, which has no WebSocket.
+ */
+export function takeBridgeSecret(win: Window = window): string | null {
+  const url = new URL(win.location.href);
+  const fromAddress = url.searchParams.get(PAGE_SECRET_PARAMETER);
+  if (fromAddress) {
+    try {
+      win.sessionStorage.setItem(SECRET_STORAGE_KEY, fromAddress);
+    } catch {
+      // Storage refused (a private mode): the secret still serves this page.
+    }
+    url.searchParams.delete(PAGE_SECRET_PARAMETER);
+    win.history.replaceState(win.history.state, '', `${url.pathname}${url.search}${url.hash}`);
+    return fromAddress;
+  }
+  try {
+    return win.sessionStorage.getItem(SECRET_STORAGE_KEY);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The core's WebSocket address: a build setting in UI development, else the page's own server,
+ * with the launch secret.
+ */
+export function bridgeSocketUrl(location: Location, configured?: string, secret?: string | null): string {
   if (configured) {
     return configured;
   }
   const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-  return `${scheme}//${location.host}/bridge`;
+  const query = secret ? `?secret=${encodeURIComponent(secret)}` : '';
+  return `${scheme}//${location.host}/bridge${query}`;
 }
