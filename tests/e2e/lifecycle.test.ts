@@ -38,7 +38,7 @@ describe('screen lifecycle and background work', () => {
 
   beforeEach(async () => {
     core = await startCore({ apiPort: devserver.port, testHooks: true });
-    control = await controlPage(browser, core.url);
+    control = await controlPage(browser, core);
     page = await browser.newPage({ viewport: { width: 415, height: 900 } });
     await devserver.request('DELETE', '/dev/faults');
   });
@@ -73,7 +73,7 @@ describe('screen lifecycle and background work', () => {
 
   it('the sessions poll stops when the side menu leads away from the screen, and resumes on coming back', async () => {
     await signIn('poll_watcher');
-    await page.goto(`${core.url}/account/session-management`);
+    await page.goto(core.appUrl('/account/session-management'));
     await page.locator(testId('current-session')).waitFor();
     // Polling: at least two fetches 3 seconds apart.
     await expect.poll(async () => (await served(sessionsList)).length, { timeout: 10_000 }).toBeGreaterThanOrEqual(2);
@@ -95,7 +95,7 @@ describe('screen lifecycle and background work', () => {
 
   it('a fresh page load starts the 10-second counters reload without any change of visibility', async () => {
     await signIn('counter_watcher');
-    await page.goto(`${core.url}/timeline`);
+    await page.goto(core.appUrl('/timeline'));
     await waitForPath('/timeline');
     await expect.poll(async () => (await served(countersLoad)).length, { timeout: 10_000 }).toBeGreaterThanOrEqual(1);
     const first = (await served(countersLoad)).length;
@@ -112,7 +112,7 @@ describe('screen lifecycle and background work', () => {
   it("with debug mode on, the core's lines about an injected server fault reach the debug console", async () => {
     await signIn('debug_watcher');
     await store('storedSettings', 'stored_settings_enableDebugMode', true);
-    await page.goto(`${core.url}/timeline`);
+    await page.goto(core.appUrl('/timeline'));
     await waitForPath('/timeline');
     await page.locator(testId('debug-console-tab')).click();
     await expect.poll(async () => (await served(countersLoad)).length, { timeout: 10_000 }).toBeGreaterThanOrEqual(1);
@@ -128,7 +128,7 @@ describe('screen lifecycle and background work', () => {
 
   it('the side menu is disabled on the sign-in screen the page loads on', async () => {
     await control.call('store.applyFirstRunDefaults');
-    await page.goto(`${core.url}/login`);
+    await page.goto(core.appUrl('/login'));
     await expect.poll(() => page.evaluate(() => document.documentElement.dataset.pageReady), { timeout: 15_000 }).toBe('Login');
     await expect
       .poll(() => page.evaluate(() => (document.querySelector('ion-menu') as unknown as { disabled: boolean } | null)?.disabled))
@@ -145,7 +145,7 @@ describe('screen lifecycle and background work', () => {
     const { access } = (await devserver.request('POST', '/dev/accounts', { username, email })) as { access: string };
     await devserver.request('DELETE', '/api-general/auth/v1/logout/', undefined, access);
     await control.call('store.applyFirstRunDefaults');
-    await page.goto(`${core.url}/login`);
+    await page.goto(core.appUrl('/login'));
     await expect.poll(() => page.evaluate(() => document.documentElement.dataset.pageReady), { timeout: 15_000 }).toBe('Login');
     await page.locator(`${testId('login-contact')} input`).fill(email);
     await page.locator(testId('login-send-code')).click();
