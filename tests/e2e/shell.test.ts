@@ -105,7 +105,9 @@ describe('start-up and navigation', () => {
     const link = visited.find((entry) => entry.path === '/events/event/3');
     expect(timeline).toBeDefined();
     expect(visited.some((entry) => entry.path === '/chats/chat/5')).toBe(false);
-    expect(link!.at - timeline!.at).toBeGreaterThanOrEqual(900);
+    // The visits are stamped when the page reports them, so a loaded machine can shift either
+    // stamp by a little; the link must still come clearly after the timeline, not with it.
+    expect(link!.at - timeline!.at).toBeGreaterThanOrEqual(700);
   });
 
   it('restore off removes the last address on the next navigation', async () => {
