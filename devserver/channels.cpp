@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "devserver/sessions.h"
 #include "devserver/state.h"
 #include "devserver/tokens.h"
 
@@ -47,6 +48,9 @@ void ChannelSession::authenticate(std::string_view first_frame) {
     std::optional<std::int64_t> account_id;
     if (message.is_object() && token != message.end() && token->is_string()) {
         account_id = access_token_account(state_.db, token->get<std::string>(), unix_now());
+        if (account_id) {
+            sign_in_session_ = token_session(state_.db, token->get<std::string>());
+        }
     }
     if (account_id) {
         account_ = find_account(state_.db, *account_id);
@@ -143,6 +147,22 @@ std::unique_ptr<ChannelSession> open_channel(State& state, std::string_view name
         return nullptr;
     }
     return std::make_unique<ChannelSession>(state, *channel, std::move(connection));
+}
+
+std::size_t ChannelRegistry::close_ended_sign_ins(Database& db) const {
+    std::vector<ChannelSession*> ended;
+    for (ChannelSession* session : open_) {
+        const auto sign_in = session->sign_in_session();
+        if (sign_in && session->account() &&
+            !find_session(db, session->account()->id, *sign_in).has_value()) {
+            ended.push_back(session);
+        }
+    }
+    // Closing may let the transport drop a session: the list is taken first.
+    for (ChannelSession* session : ended) {
+        session->close(CloseCode::policy, std::string(kTokenInvalidOrExpired));
+    }
+    return ended.size();
 }
 
 }  // namespace corvexa::devserver

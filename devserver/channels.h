@@ -86,6 +86,8 @@ class ChannelSession {
     [[nodiscard]] const Channel& channel() const { return channel_; }
     // The signed-in account once the token handshake succeeded.
     [[nodiscard]] const std::optional<Account>& account() const { return account_; }
+    // The sign-in session (sessions.h) of the handshake's token, when it has one.
+    [[nodiscard]] std::optional<std::int64_t> sign_in_session() const { return sign_in_session_; }
     // The accepted first frame (an object; null before the handshake or without one).
     [[nodiscard]] const Json& greeting() const { return greeting_; }
 
@@ -101,6 +103,7 @@ class ChannelSession {
     const Channel& channel_;
     std::shared_ptr<ChannelConnection> connection_;
     std::optional<Account> account_;
+    std::optional<std::int64_t> sign_in_session_;
     Json greeting_;
     bool started_ = false;  // on_open ran; on_close is owed
     bool closing_ = false;  // closed by either side: nothing more is sent or handled
@@ -129,6 +132,9 @@ class ChannelRegistry {
     // Closes every session of `channel` (all channels when empty); how many.
     std::size_t close_all(std::string_view channel, CloseCode code,
                           const std::string& reason) const;
+    // Closes, with `policy`, every channel session whose sign-in session has ended (signed out,
+    // closed from another device): its token no longer speaks for anyone. How many.
+    std::size_t close_ended_sign_ins(Database& db) const;
 
   private:
     friend class ChannelSession;

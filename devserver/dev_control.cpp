@@ -149,6 +149,17 @@ HttpResponse send_channel_frame(Call& call) {
 }
 
 // Closes the sessions of a channel (every channel without one), as a server going away would.
+// The open sessions of one channel: [{"username"}] (null before the handshake or on a channel
+// without one).
+HttpResponse list_channel_sessions(Call& call) {
+    Json list = Json::array();
+    for (const ChannelSession* session : call.state.channels.sessions(call.param("name"))) {
+        const auto& account = session->account();
+        list.push_back({{"username", account ? Json(account->username) : Json(nullptr)}});
+    }
+    return ok(list);
+}
+
 HttpResponse close_channels(Call& call) {
     const auto channel = optional_string(call, "channel").value_or("");
     return ok({{"closed", call.state.channels.close_all(channel, CloseCode::going_away,
@@ -167,6 +178,7 @@ void add_dev_routes(Router& router) {
         {Method::delete_, "/dev/requests", Access::local, clear_requests},
         {Method::post, "/dev/expire", Access::local, expire_access},
         {Method::get, "/dev/codes", Access::local, list_codes},
+        {Method::get, "/dev/channels/{name}", Access::local, list_channel_sessions},
         {Method::post, "/dev/channels/send", Access::local, send_channel_frame},
         {Method::post, "/dev/channels/close", Access::local, close_channels},
     });

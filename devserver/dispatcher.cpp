@@ -26,7 +26,8 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 // The JSON body; null when there is none or it is multipart (the handler reads the raw body).
-// Any other content type is read as JSON, so that a plain `curl -d '{...}'` works.
+// Any other content type is read as JSON, so that a plain `curl -d '{...}'` works (outside /dev/,
+// whose POSTs must say application/json).
 Json parse_body(const HttpRequest& request) {
     if (request.body.empty() || starts_with_ignoring_case(request.content_type, "multipart/")) {
         return nullptr;
@@ -131,6 +132,14 @@ HttpResponse serve_request(const Router& router, State& state, const HttpRequest
         } else if (route.access == Access::local && !request.from_loopback) {
             return json_response(
                 403, detail_error("Development control is local only.", "permission_denied"));
+        } else if (route.access == Access::local && request.method == Method::post &&
+                   !starts_with_ignoring_case(request.content_type, "application/json")) {
+            // A web page open in the developer's browser may send a cross-origin POST without
+            // asking first only as text/plain or a form; a JSON body needs the browser to ask
+            // (CORS preflight), which is never granted here.
+            return json_response(415, detail_error("Development control takes JSON bodies only "
+                                                   "(Content-Type: application/json).",
+                                                   "unsupported_media_type"));
         }
         call.body = parse_body(request);
         return route.handler(call);

@@ -29,11 +29,23 @@ void run_on_loop_and_wait(app::CoreRuntime& core, Work work) {
 
 }  // namespace
 
+// A new session on the loop: the previous one's calls are cancelled, so everything they opened
+// in the core ends, and it sends nothing any more.
+void CoreBridgeEndpoint::start_session(Connection& connection, app::CoreRuntime& core,
+                                       const std::function<void(const std::string&)>& to_page) {
+    if (connection.dispatcher) {
+        connection.dispatcher->close();
+    }
+    connection.dispatcher = std::make_unique<bridge::Dispatcher>(
+        core.executor(), core.methods(), [to_page](std::string text) { to_page(text); },
+        core.lifetime());
+}
+
 CoreBridgeEndpoint::CoreBridgeEndpoint(app::CoreRuntime& core, QObject* parent)
     : QObject(parent), core_(core), connection_(std::make_shared<Connection>()) {
     // Texts for the page cross to the Qt thread; once this object is gone they are dropped.
     QPointer<CoreBridgeEndpoint> self(this);
-    auto to_page = [self](const std::string& text) {
+    to_page_ = [self](const std::string& text) {
         QMetaObject::invokeMethod(
             self.data(),
             [self, text = QString::fromStdString(text)] {
@@ -43,11 +55,15 @@ CoreBridgeEndpoint::CoreBridgeEndpoint(app::CoreRuntime& core, QObject* parent)
             },
             Qt::QueuedConnection);
     };
-    run_on_loop_and_wait(core_, [this, to_page] {
-        connection_->dispatcher = std::make_unique<bridge::Dispatcher>(
-            core_.executor(), core_.methods(), [to_page](std::string text) { to_page(text); },
-            core_.lifetime());
-        connection_->updates = core_.updates().subscribe(to_page);
+    run_on_loop_and_wait(core_, [this] {
+        start_session(*connection_, core_, to_page_);
+        connection_->updates = core_.updates().subscribe(to_page_);
+    });
+}
+
+void CoreBridgeEndpoint::beginPage() {
+    asio::post(core_.executor(), [connection = connection_, &core = core_, to_page = to_page_] {
+        start_session(*connection, core, to_page);
     });
 }
 

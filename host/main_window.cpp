@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QWebEnginePage>
 
+#include "app_page.h"
 #include "external_links.h"
 #include "host_build_settings.h"
 
@@ -34,7 +35,7 @@ std::unique_ptr<QWebEngineView> make_main_window(const WindowConfig& config,
     view->setWindowTitle(to_qstring(config.title));
     view->setWindowIcon(QIcon(QStringLiteral(":/icons/128x128.png")));
     // The view owns its page; the page must go before the profile, which outlives the view.
-    auto* page = new QWebEnginePage(&profile, view.get());
+    auto* page = new AppPage(&profile, ui_url(QStringLiteral("/")), view.get());
     send_new_windows_to_browser(*page);
     view->setPage(page);
     view->resize(config.inner_width, config.inner_height);

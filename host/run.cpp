@@ -1,12 +1,12 @@
 #include "run.h"
 
 #include <QApplication>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 
-#include <QDir>
 #include <QStandardPaths>
 
 #include "app/core_runtime.h"
@@ -14,8 +14,10 @@
 #include "asset_scheme_handler.h"
 #include "big_stack_thread.h"
 #include "main_window.h"
+#include "net/api_port.h"
 #include "save_file_dialog.h"
 #include "smoke_probe.h"
+#include "store/durable_file.h"
 #include "web_channel.h"
 #include "web_profile.h"
 
@@ -58,6 +60,32 @@ std::optional<QString> smoke_test_path(int argc, char** argv) {
     return std::nullopt;
 }
 
+// "--api-port N": the servers of the build on port N of their hosts, for a local devserver on a
+// port of its own (tests). A production build ignores it.
+std::optional<net::ApiSettings> api_settings_option(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) != kApiPortOption) {
+            continue;
+        }
+        const std::string_view value(argv[i + 1]);
+        unsigned port = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+        if (error != std::errc() || end != value.data() + value.size() || port == 0 ||
+            port > 65535) {
+            std::fputs("--api-port needs a number from 1 to 65535; using the build's servers\n",
+                       stderr);
+            return std::nullopt;
+        }
+        const net::ApiSettings build = net::build_api_settings();
+        if (build.production_build) {
+            std::fputs("--api-port is refused in a production build\n", stderr);
+            return std::nullopt;
+        }
+        return net::with_api_port(build, static_cast<std::uint16_t>(port));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -75,8 +103,11 @@ int run(int argc, char** argv) {
 
     // The core outlives the window and the page that talk to it.
     const QString data_folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(data_folder);
-    app::CoreRuntime core({.data_dir = std::filesystem::path(data_folder.toStdString()),
+    const std::filesystem::path data_dir(data_folder.toStdString());
+    // Owner-only (0700) before the core or the web profile writes anything into it.
+    store::ensure_private_directory(data_dir);
+    app::CoreRuntime core({.data_dir = data_dir,
+                           .api_settings = api_settings_option(argc, argv),
                            .save_file = native_save_file_picker()});
 
     const std::unique_ptr<QWebEngineProfile> profile = make_web_profile(*context);

@@ -1,5 +1,8 @@
 #include "web_channel.h"
 
+#include "app_page.h"
+#include "navigation_policy.h"
+
 #include <QFile>
 #include <QWebChannel>
 #include <QWebEngineScript>
@@ -23,6 +26,18 @@ void attach_core_channel(QWebEnginePage& page, app::CoreRuntime& core) {
     auto* channel = new QWebChannel(&page);
     channel->registerObject(QStringLiteral("core"), new CoreBridgeEndpoint(core, channel));
     page.setWebChannel(channel);
+    // Only documents of the app's own origin get the channel (the app page keeps its main frame
+    // there; this holds for any page).
+    if (const auto* app_page = qobject_cast<AppPage*>(&page)) {
+        const QUrl app = app_page->app();
+        QObject::connect(&page, &QWebEnginePage::urlChanged, channel,
+                         [&page, channel, app](const QUrl& url) {
+                             QWebChannel* wanted = is_app_origin(url, app) ? channel : nullptr;
+                             if (page.webChannel() != wanted) {
+                                 page.setWebChannel(wanted);
+                             }
+                         });
+    }
 
     QWebEngineScript client;
     client.setName(QStringLiteral("qwebchannel"));

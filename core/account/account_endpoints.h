@@ -53,8 +53,9 @@ inline constexpr Endpoint kQrSignIn{HttpMethod::Post,
                                     ClientKind::Corvexa,
                                     {"client_id", "session_name", "device_id"}};
 
-// The service forgets the session of the token.
+// Ends the caller's session at the service.
 inline constexpr Endpoint kSignOut{HttpMethod::Delete, "/auth/v1/logout/", ClientKind::Corvexa};
+
 // -> [session record]
 inline constexpr Endpoint kListSessions{HttpMethod::Get, "/sessions/v1/all/", ClientKind::Corvexa};
 inline constexpr Endpoint kCloseOtherSessions{HttpMethod::Delete, "/sessions/v1/all/clear/",

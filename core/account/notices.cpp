@@ -1,5 +1,7 @@
 #include "account/notices.h"
 
+#include "base/clipped_text.h"
+
 namespace corvexa::account {
 namespace {
 
@@ -15,8 +17,11 @@ bool has_field(const Error& error, std::string_view field) {
     return found != error.body.end() && !found->is_null();
 }
 
+// A server's text shown in a notice is cut to this many bytes.
+constexpr std::size_t kMaxShownTextBytes = 1000;
+
 // A field's value as a web page would print it: a text as it is, a list of texts joined by ",".
-std::string shown_text(const json& value) {
+std::string joined_text(const json& value) {
     if (value.is_string()) {
         return value.get<std::string>();
     }
@@ -31,6 +36,10 @@ std::string shown_text(const json& value) {
         return text;
     }
     return value.dump();
+}
+
+std::string shown_text(const json& value) {
+    return clipped_text(joined_text(value), kMaxShownTextBytes);
 }
 
 bool has_error_code(const Error& error, std::string_view code) {
@@ -150,6 +159,8 @@ std::string_view notice_name(Notice notice) {
             return "invalid_phone_or_email";
         case Notice::UsernameTooShort:
             return "username_too_short";
+        case Notice::SessionNotStarted:
+            return "session_not_started";
         case Notice::ServerText:
             break;
     }

@@ -24,6 +24,7 @@ enum class Notice {
     InvalidCode,          // "Invalid code. Please try again."
     InvalidPhoneOrEmail,  // "Invalid phone or E-mail."
     UsernameTooShort,     // "Username must be at least 3 characters."
+    SessionNotStarted,    // the session could not be started after the code was accepted
     ServerText,           // the service's text, shown unchanged
 };
 

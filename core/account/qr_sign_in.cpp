@@ -1,8 +1,10 @@
 #include "account/qr_sign_in.h"
+#include "base/bounded_json.h"
 
 #include <vector>
 
 #include "account/account_endpoints.h"
+#include "net/channel_catalogue.h"
 #include "net/endpoint.h"
 
 namespace corvexa::account {
@@ -17,11 +19,11 @@ std::string login_qr_text(std::string_view client_id, std::string_view device_id
 }
 
 QrFrame read_qr_frame(std::string_view text) {
-    if (text == kQrAuthenticationSuccessful) {
+    if (text == kQrAuthenticationSuccessful || net::is_control_frame(text)) {
         return {};
     }
     if (text.find("refresh") != std::string_view::npos) {
-        json tokens = json::parse(text, nullptr, false);
+        json tokens = parse_untrusted_json_or_discarded(text);
         if (!tokens.is_object()) {
             return {};
         }

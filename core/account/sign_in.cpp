@@ -4,6 +4,7 @@
 #include "account/account_refresh.h"
 #include "account/code_step.h"
 #include "account/text_case.h"
+#include "base/log.h"
 #include "net/endpoint.h"
 #include "store/keys/account.h"
 
@@ -46,12 +47,36 @@ void report(const SessionStartHooks& hooks, int step) {
     }
 }
 
+bool worth_retrying(const Error& error) {
+    return error.status == 0 || error.status >= 500;
+}
+
+using Step = std::function<Task<Result<Done>>()>;
+
+// Runs `step` until it succeeds, is cancelled, fails in a way that repeating cannot mend, or has
+// had kSessionStartAttempts tries.
+Task<Result<Done>> with_retries(net::ApiContext& api, const Step& step,
+                                const CancellationScope& scope) {
+    for (int attempt = 1;; ++attempt) {
+        Result<Done> done = co_await step();
+        if (done.has_value() || done.is_no_result() || attempt == kSessionStartAttempts ||
+            !worth_retrying(done.error())) {
+            co_return done;
+        }
+        debug_log(done.error().message, "A session start step failed; trying it again:");
+        if (co_await api.sleep(kSessionStartRetryPause, scope) == SleepOutcome::Cancelled) {
+            co_return NoResult{};
+        }
+    }
+}
+
 // The steps both starts share after the tokens are stored. `key_pair` is the start's own step.
 Task<Result<Done>> start_session(
     net::ApiContext& api, const SessionStartHooks& hooks,
     const std::function<Task<Result<Done>>(CancellationScope)>& key_pair, CancellationScope scope) {
     report(hooks, 2);
-    Result<Done> refreshed = co_await refresh_account(api, scope);
+    const Step refresh = [&api, &scope]() { return refresh_account(api, scope); };
+    Result<Done> refreshed = co_await with_retries(api, refresh, scope);
     if (!refreshed.has_value()) {
         co_return refreshed;
     }
@@ -64,19 +89,40 @@ Task<Result<Done>> start_session(
     }
     report(hooks, 4);
     if (key_pair) {
-        Result<Done> keys_ready = co_await key_pair(scope);
-        if (keys_ready.is_error()) {
+        const Step make_keys = [&key_pair, &scope]() { return key_pair(scope); };
+        Result<Done> keys_ready = co_await with_retries(api, make_keys, scope);
+        if (!keys_ready.has_value()) {
             co_return keys_ready;
         }
     }
     report(hooks, kSessionStartSteps);
     if (hooks.first_day_of_week) {
-        Result<Done> sent = co_await send_week_start(api, hooks.first_day_of_week(), scope);
+        const int week_start = hooks.first_day_of_week();
+        const Step send = [&api, week_start, &scope]() {
+            return send_week_start(api, week_start, scope);
+        };
+        Result<Done> sent = co_await with_retries(api, send, scope);
         if (!sent.has_value()) {
             co_return sent;
         }
     }
     co_return Done{};
+}
+
+// What a session start writes that must not outlive a start that did not finish.
+constexpr std::string_view kSessionStartKeys[] = {
+    keys::kAccessToken, keys::kRefreshToken, keys::kEnterpriseToken, keys::kIsSafeLogin,
+    keys::kProfile,     keys::kUsername,     keys::kFirstName,       keys::kLastName,
+    keys::kThirdName,   keys::kMainEmail,    keys::kMainPhone,       keys::kExtraEmails,
+    keys::kExtraPhones, keys::kAvatar,       keys::kPublicKey,       keys::kPrivateKey,
+};
+
+// The start's own outcome, after ending the session when it did not finish.
+Task<Result<Done>> finish_or_end(net::ApiContext& api, Result<Done> started) {
+    if (!started.has_value()) {
+        co_await end_unfinished_session(api);
+    }
+    co_return started;
 }
 
 }  // namespace
@@ -168,8 +214,9 @@ Task<Result<std::string>> start_signed_in_session(net::ApiContext& api,
                                                   bool is_safe_login, CancellationScope scope) {
     report(hooks, 1);
     co_await store_token_set(api.store, tokens, is_safe_login);
-    Result<Done> started =
-        co_await start_session(api, hooks, hooks.restore_or_create_key_pair, std::move(scope));
+    Result<Done> started = co_await finish_or_end(
+        api,
+        co_await start_session(api, hooks, hooks.restore_or_create_key_pair, std::move(scope)));
     if (!started.has_value()) {
         co_return failure_of<std::string>(started);
     }
@@ -182,12 +229,24 @@ Task<Result<std::string>> start_registered_session(net::ApiContext& api,
                                                    CancellationScope scope) {
     report(hooks, 1);
     co_await store_token_set(api.store, tokens, std::nullopt);
-    Result<Done> started =
-        co_await start_session(api, hooks, hooks.ensure_key_pair, std::move(scope));
+    Result<Done> started = co_await finish_or_end(
+        api, co_await start_session(api, hooks, hooks.ensure_key_pair, std::move(scope)));
     if (!started.has_value()) {
         co_return failure_of<std::string>(started);
     }
     co_return std::string("/onboarding");
+}
+
+Task<> end_unfinished_session(net::ApiContext& api) {
+    // A scope of its own: the sign-in's may be the one that was cancelled.
+    const CancellationScope closing;
+    const Result<json> closed = co_await net::call(api, kSignOut, json::object(), closing);
+    if (closed.is_error()) {
+        log_error("Closing the unfinished session at the service failed:", closed.error().message);
+    }
+    for (const std::string_view key : kSessionStartKeys) {
+        co_await api.store.remove(store::Record::Account, key);
+    }
 }
 
 Task<Result<Done>> send_week_start(net::ApiContext& api, int week_start, CancellationScope scope) {

@@ -3,6 +3,7 @@
 // week, and the page to load. The UI never sees a token: the core stores them itself.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -78,10 +79,19 @@ struct SessionStartHooks {
 };
 
 inline constexpr int kSessionStartSteps = 5;
+// A step of the session start that failed without an answer or with a server fault is tried
+// again, up to this many times in all, after a pause.
+inline constexpr int kSessionStartAttempts = 3;
+inline constexpr std::chrono::milliseconds kSessionStartRetryPause{1000};
 
 // Stores enterprise_token, refresh and access (and is_safe_login when given).
 Task<> store_token_set(store::Store& store, const TokenSet& tokens,
                        std::optional<bool> is_safe_login);
+
+// A session start ends in one of two states. Signed in: every step done (steps that failed for
+// want of an answer or by a server fault are tried again). Signed out: when a step still fails,
+// or the start is cancelled once the tokens are stored, the new server session is closed and
+// the keys the start wrote are removed (end_unfinished_session) before the failure is returned.
 
 // After a sign-in by code: stores the tokens and is_safe_login, refreshes the account, signs the
 // push service in, restores or creates the key pair and sends the first day of the week. The
@@ -95,6 +105,10 @@ Task<Result<std::string>> start_signed_in_session(net::ApiContext& api,
 Task<Result<std::string>> start_registered_session(net::ApiContext& api,
                                                    const SessionStartHooks& hooks, TokenSet tokens,
                                                    CancellationScope scope);
+
+// Closes the server session of the stored tokens (a failure is logged) and removes the tokens,
+// the safe sign-in flag, the profile and personal fields, and the key pair from the store.
+Task<> end_unfinished_session(net::ApiContext& api);
 
 // PATCH /account/v1/info/edit/ with week_start.
 Task<Result<Done>> send_week_start(net::ApiContext& api, int week_start, CancellationScope scope);

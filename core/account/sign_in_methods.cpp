@@ -100,6 +100,15 @@ Answer with_notice(Answer answer, const std::optional<ShownNotice>& notice) {
     return answer;
 }
 
+// A session start that failed after the code was accepted: signed out again, told plainly, and
+// the screen goes back to `step` (its first) since the challenge is used up.
+template <class Answer>
+Answer session_not_started(Answer answer, std::string step) {
+    answer.step = std::move(step);
+    return with_notice(std::move(answer),
+                       ShownNotice{.notice = Notice::SessionNotStarted, .text = {}});
+}
+
 Task<LoginScreen> open_login_screen(SharedState state) {
     LoginScreen screen;
     screen.device_id =
@@ -130,10 +139,17 @@ CancelRegistration left_with(const CancellationScope& opener, const SharedState&
 }
 
 Task<Result<api::AuthOpenLogin::Result>> open_login(SharedState state, CancellationScope opener) {
+    // The push service signs in again as a stored user name whenever this screen opens.
+    const json username =
+        co_await state->services.api.store.get(store::Record::Account, account_keys::kUsername);
+    std::optional<std::string> push_username;
+    if (username.is_string() && !username.get<std::string>().empty()) {
+        push_username = username.get<std::string>();
+    }
     const json access =
         co_await state->services.api.store.get(store::Record::Account, account_keys::kAccessToken);
     if (access.is_string() && !access.get<std::string>().empty()) {
-        co_return api::AuthOpenLogin::Result{.signed_in = true};
+        co_return api::AuthOpenLogin::Result{.signed_in = true, .push_username = push_username};
     }
     state->login_opener = CancelRegistration();  // a screen opened before no longer counts
     leave_login(*state);
@@ -149,7 +165,7 @@ Task<Result<api::AuthOpenLogin::Result>> open_login(SharedState state, Cancellat
     if (waiting.is_error()) {
         log_failure(waiting.error(), "The qr-login channel did not open");
     }
-    co_return api::AuthOpenLogin::Result{.signed_in = false};
+    co_return api::AuthOpenLogin::Result{.signed_in = false, .push_username = push_username};
 }
 
 Task<Result<Done>> close_login(SharedState state) {
@@ -247,9 +263,13 @@ Task<Result<api::AuthConfirmCode::Result>> confirm_code(SharedState state,
     Result<std::string> next = co_await start_signed_in_session(
         state->services.api, state->hooks, std::move(tokens.value()), screen.safe_login, scope);
     if (!next.has_value()) {
+        // Signed out again, and the challenge is used up: the screen starts over from the contact.
+        if (state->login) {
+            state->login->verify_id.clear();
+        }
         if (next.is_error()) {
             log_failure(next.error(), "Starting the session failed");
-            co_return with_notice(Answer{.signed_in = false}, sign_in_confirm_notice(next.error()));
+            co_return session_not_started(Answer{.signed_in = false}, "contact");
         }
         co_return NoResult{};
     }
@@ -356,10 +376,13 @@ Task<Result<api::AuthConfirmRegistration::Result>> confirm_registration_code(
     Result<std::string> next = co_await start_registered_session(state->services.api, state->hooks,
                                                                  std::move(tokens.value()), scope);
     if (!next.has_value()) {
+        // The account exists but this session was closed: the screen starts over.
+        if (state->registration) {
+            state->registration->verify_id.clear();
+        }
         if (next.is_error()) {
             log_failure(next.error(), "Starting the session failed");
-            co_return with_notice(Answer{.registered = false},
-                                  registration_confirm_notice(next.error()));
+            co_return session_not_started(Answer{.registered = false}, "fields");
         }
         co_return NoResult{};
     }

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "app/debug_log_forwarding.h"
 #include "app/methods.h"
 #include "base/asio.h"
 #include "bridge/builtin_methods.h"
@@ -24,7 +25,7 @@ void send_ui_out_on_session_end(store::Store& store, asio::io_context::executor_
 
 CoreRuntime::CoreRuntime(CoreOptions options)
     : store_(std::make_unique<store::Store>(options.data_dir)) {
-    http_ = std::make_unique<net::HttpClient>(loop_.executor());
+    http_ = std::make_unique<net::HttpClient>(loop_.executor(), std::move(options.http_options));
     api_ = std::make_unique<net::ApiContext>(net::ApiContext{
         .store = *store_,
         .http = *http_,
@@ -42,6 +43,7 @@ CoreRuntime::CoreRuntime(CoreOptions options)
         .save_file = std::move(options.save_file),
     });
     send_ui_out_on_session_end(*store_, loop_.executor(), updates_);
+    previous_debug_sink_ = set_debug_log_sink(forward_debug_log(loop_.executor(), updates_));
     bridge::add_builtin_methods(registry_);
     add_core_methods(registry_, *context_);
     if (options.add_methods) {
@@ -50,6 +52,7 @@ CoreRuntime::CoreRuntime(CoreOptions options)
 }
 
 CoreRuntime::~CoreRuntime() {
+    set_debug_log_sink(std::move(previous_debug_sink_));
     stop();
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/ui_environment.h"
 #include "base/event_loop.h"
+#include "base/log.h"
 #include "base/thread_pool.h"
 #include "bridge/method_registry.h"
 #include "bridge/update_hub.h"
@@ -24,6 +25,8 @@ struct CoreOptions {
     std::filesystem::path data_dir;
     // The servers to talk to; the build's when absent.
     std::optional<net::ApiSettings> api_settings;
+    // Time-outs and bounds of the HTTP client (tests shorten them).
+    net::HttpClientOptions http_options;
     // Registers methods of the program that hosts the core (development tools only); they reach
     // the store and the service through the API context.
     std::function<void(bridge::MethodRegistry&, net::ApiContext&)> add_methods;
@@ -69,13 +72,17 @@ class CoreRuntime {
     bridge::MethodRegistry registry_;
     bridge::UpdateHub updates_;
     CancellationScope lifetime_;
-    std::unique_ptr<store::Store> store_;
-    ThreadPool pool_{2};
     std::unique_ptr<CoreContext> context_;
     EventLoop loop_;  // stopped and joined before the members above go away
-    // After the loop: pooled sockets go while the io_context still exists.
+    // After the loop, so that they go while its io_context still exists: the store's thread and
+    // the pool are joined first (a finishing job still hands its result to the loop's executor),
+    // and pooled sockets are closed.
+    std::unique_ptr<store::Store> store_;
+    ThreadPool pool_{2};
     std::unique_ptr<net::HttpClient> http_;
     std::unique_ptr<net::ApiContext> api_;
+    // Where debug lines went before this runtime forwarded them to the UI.
+    DebugLogSink previous_debug_sink_;
 };
 
 }  // namespace corvexa::app

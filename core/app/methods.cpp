@@ -18,12 +18,16 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
     const auto preferred_languages = [&ui = context.ui] { return ui.preferred_languages; };
     const auto user_agent = [&ui = context.ui] { return ui.user_agent; };
 
-    add_app_methods(registry, context.ui);
+    add_app_methods(registry, context.ui, context.store);
     add_store_methods(registry,
                       {.store = context.store, .preferred_languages = preferred_languages});
     add_navigation_methods(
         registry,
-        {.store = context.store, .api = api, .loop = context.loop, .publish = api.publish_update});
+        {.store = context.store,
+                                      .api = api,
+                                      .loop = context.loop,
+                                      .publish = api.publish_update,
+                                      .ui = context.ui});
 
     // One key service: the keys area and the account area's session start share its device key.
     keys::KeyServices key_services{

@@ -15,8 +15,9 @@ namespace corvexa::app {
 
 void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context);
 
-// app.start: what the web view reports about itself lands in `ui`.
-void add_app_methods(bridge::MethodRegistry& registry, UiEnvironment& ui);
+// app.start: what the web view reports about itself lands in `ui`; the stored debug mode and the
+// page's host switch the debug log.
+void add_app_methods(bridge::MethodRegistry& registry, UiEnvironment& ui, store::Store& store);
 
 // settings.* and store.*.
 struct SettingsServices {

@@ -11,6 +11,8 @@ struct UiEnvironment {
     std::vector<std::string> preferred_languages;
     // navigator.userAgent.
     std::string user_agent;
+    // location.hostname of the page ("localhost" turns the debug log on in a test build).
+    std::string page_host;
 };
 
 }  // namespace corvexa::app

@@ -20,6 +20,7 @@
 #include "base/log.h"
 #include "base/sleep.h"
 #include "bridge/dispatcher.h"
+#include "bridge/launch_secret.h"
 #include "bridge/origin_policy.h"
 
 namespace corvexa::bridge {
@@ -219,9 +220,14 @@ http::response<http::string_body> file_response(const FileSource& files, std::st
 
 // Whether `request` may become a bridge connection, or the response refusing it.
 std::optional<http::response<http::string_body>> refusal_of_upgrade(
-    const http::request<http::string_body>& request, std::string_view path, std::uint16_t port) {
+    const http::request<http::string_body>& request, std::string_view path, std::uint16_t port,
+    std::string_view launch_secret) {
     if (path != bridge_path) {
         return text_response(http::status::not_found, request.version(), "not found");
+    }
+    if (!carries_launch_secret(to_std(request.target()), launch_secret)) {
+        return text_response(http::status::forbidden, request.version(),
+                             "launch secret missing or wrong");
     }
     const auto origin = request.find(http::field::origin);
     if (!is_allowed_bridge_origin(
@@ -250,7 +256,8 @@ Task<> serve_connection(ServerState server, tcp::socket socket) {
         const std::string_view path = path_of_target(to_std(request.target()));
         std::optional<http::response<http::string_body>> response;
         if (websocket::is_upgrade(request)) {
-            response = refusal_of_upgrade(request, path, server->port);
+            response =
+                refusal_of_upgrade(request, path, server->port, server->options.launch_secret);
             if (!response) {
                 stop = CancelRegistration();
                 stream.expires_never();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/asio.h"
 #include "bridge/file_source.h"
@@ -17,6 +18,8 @@ namespace corvexa::bridge {
 struct DevServerOptions {
     std::uint16_t port = 0;  // 0: a free port chosen by the system
     FileSource files;        // empty: every file request answers 404
+    // Bridge connections must carry it (launch_secret.h); empty: none is accepted.
+    std::string launch_secret;
     std::size_t max_message_bytes = std::size_t{16} * 1024 * 1024;
 };
 
@@ -48,8 +51,9 @@ class DevServer {
 
 // Binds 127.0.0.1:<options.port> and serves on the loop of `executor`:
 //  - GET <path>: the file `options.files` answers for the path;
-//  - GET /bridge with a WebSocket upgrade from an allowed origin (see origin_policy.h): a bridge
-//    connection with its own Dispatcher, subscribed to `updates`; any other origin gets 403.
+//  - GET /bridge?secret=<options.launch_secret> with a WebSocket upgrade from an allowed origin
+//    (origin_policy.h): a bridge connection with its own Dispatcher, subscribed to `updates`;
+//    a missing or wrong secret, or another origin (or none), gets 403.
 // Text messages longer than `options.max_message_bytes` close the connection.
 // `registry` and `updates` must outlive the server. Throws boost::system::system_error when the
 // port cannot be bound.

@@ -1,38 +1,11 @@
 #include "bridge/json_rpc.h"
 
+#include "base/bounded_json.h"
+
 namespace corvexa::bridge {
 namespace {
 
 using nlohmann::json;
-
-// True when brackets outside strings nest deeper than `limit`. Runs before parsing.
-bool nests_deeper_than(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return true;
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return false;
-}
 
 bool is_valid_id(const json& id) {
     return id.is_string() || id.is_number_integer();

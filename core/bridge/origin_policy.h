@@ -8,8 +8,9 @@
 
 namespace corvexa::bridge {
 
-// True for http://127.0.0.1:<port> and http://localhost:<port>, and when there is no Origin
-// header at all (clients that are not browsers send none).
+// True for http://127.0.0.1:<port> and http://localhost:<port> only. A request without an Origin
+// header comes from a program that is not a browser: refused too (such programs are what the
+// launch secret keeps out, and they can send the header).
 [[nodiscard]] bool is_allowed_bridge_origin(std::optional<std::string_view> origin,
                                             std::uint16_t port);
 

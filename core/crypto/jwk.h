@@ -10,7 +10,9 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "crypto/rsa_oaep.h"
 
@@ -21,7 +23,18 @@ inline constexpr std::string_view kJwkAlgorithm = "RSA-OAEP-256";
 [[nodiscard]] nlohmann::json export_public_jwk(const RsaPublicKey& key);
 [[nodiscard]] nlohmann::json export_private_jwk(const RsaPrivateKey& key);
 
-// Nothing when the JWK is not an RSA key usable for this operation.
+// Why a JWK was refused, in words fit for the debug log and for the person (no key material).
+struct KeyRefusal {
+    std::string reason;
+};
+
+// The key, or why the JWK is not an RSA key usable for this operation. Besides the members'
+// form, the numbers are checked (crypto/rsa_key_checks.h): a key that imports here encrypts
+// and decrypts without failing.
+[[nodiscard]] std::variant<RsaPublicKey, KeyRefusal> read_public_jwk(const nlohmann::json& jwk);
+[[nodiscard]] std::variant<RsaPrivateKey, KeyRefusal> read_private_jwk(const nlohmann::json& jwk);
+
+// The same without the reason: nothing when the JWK is refused.
 [[nodiscard]] std::optional<RsaPublicKey> import_public_jwk(const nlohmann::json& jwk);
 [[nodiscard]] std::optional<RsaPrivateKey> import_private_jwk(const nlohmann::json& jwk);
 

@@ -1,4 +1,5 @@
 #include "keys/key_backup.h"
+#include "base/bounded_json.h"
 
 #include <chrono>
 
@@ -18,6 +19,10 @@ namespace {
 
 using nlohmann::json;
 namespace account = store::keys::account;
+
+// A backup holds one JWK: a few kilobytes, two levels deep. Anything far past that is refused
+// before it is parsed.
+constexpr JsonLimits kBackupFileLimits{.max_depth = 16, .max_bytes = 256U * 1024U};
 
 Error failure(std::string message) {
     return Error{.status = 0, .message = std::move(message), .body = nullptr};
@@ -55,8 +60,9 @@ std::optional<std::string> restore_refusal(const nlohmann::ordered_json& parsed,
     if (parsed.is_discarded() || !parsed.is_object()) {
         return "the file does not hold a JSON object";
     }
-    if (!crypto::import_private_jwk(json::parse(parsed.dump()))) {
-        return "the file does not hold an RSA-OAEP private key";
+    const auto key = crypto::read_private_jwk(json::parse(parsed.dump()));
+    if (const auto* refused = std::get_if<crypto::KeyRefusal>(&key)) {
+        return "the file does not hold a usable RSA-OAEP private key: " + refused->reason;
     }
     if (public_jwk) {
         const auto stored = crypto::parse_jwk_text(json(*public_jwk));
@@ -178,7 +184,9 @@ Task<Result<bool>> download_backup(KeyServices& services) {
 
 Task<Result<KeyBackupStatus>> restore_backup(KeyServices& services, const KeyRecordMemo& memo,
                                              std::string file_text) {
-    const auto parsed = nlohmann::ordered_json::parse(file_text, nullptr, false);
+    const auto parsed =
+        parse_untrusted_ordered_json(file_text, kBackupFileLimits)
+            .value_or(nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded));
     const auto public_jwk = co_await load_public_key_text(services.api.store);
     if (const auto refusal = restore_refusal(parsed, public_jwk)) {
         // The reason only: the file's text may be key material.

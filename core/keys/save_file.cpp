@@ -1,6 +1,9 @@
 #include "keys/save_file.h"
 
-#include <fstream>
+#include "store/durable_file.h"
+#include "store/store_error.h"
+
+#include <cstdint>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -59,19 +62,13 @@ SaveFilePicker folder_save_file_picker(std::optional<std::filesystem::path> fold
 }
 
 Result<Done> write_private_text_file(const std::filesystem::path& path, std::string_view text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        return write_failure(path, "the file cannot be opened");
-    }
-    // Narrowed before anything is written.
-    std::error_code ignored;
-    std::filesystem::permissions(
-        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-        std::filesystem::perm_options::replace, ignored);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        return write_failure(path, "writing failed");
+    // A temporary file created exclusively, owner-only from the start and without following a
+    // link, then renamed over the path: a link planted at the path is replaced, never written
+    // through, and the file is never readable by others, not even for a moment.
+    try {
+        store::replace_file_atomically(path, crypto::as_bytes(text));
+    } catch (const store::StoreError& failure) {
+        return write_failure(path, failure.what());
     }
     return Done{};
 }

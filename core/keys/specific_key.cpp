@@ -1,8 +1,9 @@
 #include "keys/specific_key.h"
+#include "base/bounded_json.h"
 
 #include <algorithm>
-#include <regex>
 
+#include "crypto/crypto_error.h"
 #include "crypto/jwk.h"
 #include "crypto/key_fingerprint.h"
 #include "crypto/key_wrap.h"
@@ -22,18 +23,51 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+std::size_t skip_blanks(std::string_view text, std::size_t at) {
+    while (at < text.size() && is_blank(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// A single-quoted name right after "{" or "," and followed by a colon: "{ 'name' :". One pass:
+// the stretches between an opening and a closing quote never overlap, so no character is looked
+// at more than a few times, whatever the text (no regular expression, no backtracking).
+bool has_single_quoted_name(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '{' && text[at] != ',') {
+            continue;
+        }
+        const std::size_t open = skip_blanks(text, at + 1);
+        if (open >= text.size() || text[open] != '\'') {
+            continue;
+        }
+        const std::size_t close = text.find('\'', open + 1);
+        if (close == std::string_view::npos) {
+            return false;  // no later name can be closed either
+        }
+        const std::size_t colon = skip_blanks(text, close + 1);
+        if (colon < text.size() && text[colon] == ':') {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool is_single_quoted_form(std::string_view text) {
     const std::string_view core = trimmed(text);
     if (core.size() >= 4 && core.starts_with("'{") && core.ends_with("}'")) {
         return true;
     }
-    // A single-quoted name right after "{" or ",", followed by a colon.
-    static const std::regex quoted_name(R"([{,]\s*'[^']*'\s*:)");
-    return std::regex_search(core.begin(), core.end(), quoted_name);
+    return has_single_quoted_name(core);
 }
 
 std::optional<json> object_of(std::string_view text) {
-    json parsed = json::parse(text, nullptr, false);
+    json parsed = parse_untrusted_json_or_discarded(text);
     if (!parsed.is_object()) {
         return std::nullopt;
     }
@@ -111,11 +145,17 @@ std::optional<std::string> wrap_chat_key_for(crypto::ByteView chat_key, const js
     if (!jwk) {
         return std::nullopt;
     }
-    const auto key = crypto::import_public_jwk(*jwk);
-    if (!key) {
+    // A key that passes the import checks wraps; a failure of the library itself still only
+    // leaves this key out, as promised, instead of stopping the caller.
+    try {
+        const auto key = crypto::import_public_jwk(*jwk);
+        if (!key) {
+            return std::nullopt;
+        }
+        return crypto::wrap_chat_key(chat_key, *key);
+    } catch (const crypto::CryptoError&) {
         return std::nullopt;
     }
-    return crypto::wrap_chat_key(chat_key, *key);
 }
 
 json key_map_for(crypto::ByteView chat_key, const json& public_jwks) {

@@ -1,4 +1,6 @@
 #include "net/api_client.h"
+#include "base/bounded_json.h"
+#include "base/clipped_text.h"
 
 #include <optional>
 #include <utility>
@@ -124,11 +126,16 @@ HttpRequest http_request_of(const ClientTarget& client, const ApiRequest& reques
     return http;
 }
 
+// An error body goes on to the UI, and parts of it into notices: past this size it is kept as
+// clipped text only.
+constexpr std::size_t kMaxErrorBodyBytes = 64U * 1024U;
+constexpr std::size_t kClippedErrorBodyBytes = 4U * 1024U;
+
 json parsed_body(const std::string& body) {
     if (body.empty()) {
         return nullptr;
     }
-    json parsed = json::parse(body, nullptr, false);
+    json parsed = parse_untrusted_json_or_discarded(body);
     if (parsed.is_discarded()) {
         return body;
     }
@@ -154,9 +161,12 @@ bool refreshes_on_401(const ClientKindTraits& traits, const ApiRequest& request)
 }  // namespace
 
 Error http_error(const HttpResponse& response) {
+    json body = response.body.size() <= kMaxErrorBodyBytes
+                    ? parsed_body(response.body)
+                    : json(clipped_text(response.body, kClippedErrorBodyBytes));
     return Error{.status = response.status,
                  .message = "Request failed with status code " + std::to_string(response.status),
-                 .body = parsed_body(response.body)};
+                 .body = std::move(body)};
 }
 
 Task<Result<json>> send_api(ApiContext& api, ClientKind kind, ApiRequest request,

@@ -27,19 +27,9 @@ std::optional<std::string> first_frame(SocketKind kind, const std::string& token
     return std::nullopt;
 }
 
-bool is_ignored_control_frame(std::string_view channel, std::string_view frame) {
-    if (frame == kAuthenticationSuccessfulFrame) {
-        return true;
-    }
-    if (frame != kTokenInvalidFrame && frame != kEmptyListFrame) {
-        return false;
-    }
-    constexpr std::array kIgnoringAll{
-        std::string_view{"counters"},       std::string_view{"call"},
-        std::string_view{"new-feed-posts"}, std::string_view{"new-moments"},
-        std::string_view{"new-blog-posts"}, std::string_view{"new-timeline-items"},
-    };
-    return std::ranges::find(kIgnoringAll, channel) != kIgnoringAll.end();
+bool is_control_frame(std::string_view frame) {
+    return frame == kAuthenticationSuccessfulFrame || frame == kTokenInvalidFrame ||
+           frame == kEmptyListFrame;
 }
 
 }  // namespace corvexa::net

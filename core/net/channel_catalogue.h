@@ -83,9 +83,10 @@ inline constexpr std::string_view kAuthenticationSuccessfulFrame = "Authenticati
 inline constexpr std::string_view kTokenInvalidFrame = "Token is invalid or expired.";
 inline constexpr std::string_view kEmptyListFrame = "[]";
 
-// Whether the handlers of `channel` ignore `frame`: "Authentication successful." on every
-// channel; "Token is invalid or expired." and "[]" too on counters, call, new-feed-posts,
-// new-moments, new-blog-posts and new-timeline-items.
-[[nodiscard]] bool is_ignored_control_frame(std::string_view channel, std::string_view frame);
+// Whether `frame` is one of the server's control frames. On every channel they are dropped before
+// any handler: never JSON-parsed, never handed to a screen. (A "Token is invalid or expired." or
+// "[]" on the messages, comments or qr-login channel would otherwise fail the frame's JSON reading,
+// or be taken for a client id.)
+[[nodiscard]] bool is_control_frame(std::string_view frame);
 
 }  // namespace corvexa::net

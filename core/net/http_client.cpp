@@ -11,6 +11,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -32,12 +33,11 @@ namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
-using Deadline = std::optional<Clock::time_point>;
+using Deadline = Clock::time_point;
 
 namespace {
 
 constexpr std::uint32_t kMaxHeaderBytes = 64 * 1024;
-constexpr std::uint64_t kMaxBodyBytes = 512ULL * 1024 * 1024;
 
 using ClientStream = PlainOrTlsStream;
 
@@ -57,7 +57,7 @@ namespace detail {
 
 struct HttpClientState {
     HttpClientState(asio::io_context::executor_type executor_, const HttpClientOptions& options)
-        : executor(executor_), max_idle(options.max_idle_connections_per_origin) {
+        : executor(executor_), limits(options) {
         tls_context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                                 ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                                 ssl::context::no_tlsv1_1);
@@ -70,8 +70,9 @@ struct HttpClientState {
 
     asio::io_context::executor_type executor;
     ssl::context tls_context{ssl::context::tls_client};
-    std::size_t max_idle;
+    HttpClientOptions limits;  // the trusted CA is not used after construction
     std::map<std::string, std::deque<ConnectionPtr>> idle;
+    std::size_t idle_count = 0;
 };
 
 }  // namespace detail
@@ -123,14 +124,6 @@ std::optional<http::request<http::string_body>> make_message(HttpRequest& reques
     return message;
 }
 
-void set_deadline(beast::tcp_stream& stream, const Deadline& deadline) {
-    if (deadline) {
-        stream.expires_at(*deadline);
-    } else {
-        stream.expires_never();
-    }
-}
-
 TransportError failure(std::string_view step, const error_code& error) {
     return TransportError{.message = std::string(step) + ": " + error.message(),
                           .timed_out = error == beast::error::timeout};
@@ -138,22 +131,48 @@ TransportError failure(std::string_view step, const error_code& error) {
 
 ConnectionPtr take_idle(State& state, const std::string& origin) {
     const auto found = state.idle.find(origin);
-    while (found != state.idle.end() && !found->second.empty()) {
+    if (found == state.idle.end()) {
+        return nullptr;
+    }
+    ConnectionPtr kept;
+    while (!kept && !found->second.empty()) {
         ConnectionPtr connection = std::move(found->second.back());
         found->second.pop_back();
+        --state.idle_count;
         if (connection->stream.lowest().socket().is_open()) {
-            return connection;
+            kept = std::move(connection);
         }
     }
-    return nullptr;
+    if (found->second.empty()) {
+        state.idle.erase(found);
+    }
+    return kept;
 }
 
 void keep_idle(State& state, const std::string& origin, ConnectionPtr connection) {
     auto& idle = state.idle[origin];
     idle.push_back(std::move(connection));
-    while (idle.size() > state.max_idle) {
+    ++state.idle_count;
+    while (idle.size() > state.limits.max_idle_connections_per_origin) {
         idle.pop_front();
+        --state.idle_count;
     }
+    // Past the total, the oldest connection of the origin that holds the most goes.
+    while (state.idle_count > state.limits.max_idle_connections) {
+        auto fullest = std::max_element(
+            state.idle.begin(), state.idle.end(),
+            [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+        fullest->second.pop_front();
+        --state.idle_count;
+        if (fullest->second.empty()) {
+            state.idle.erase(fullest);
+        }
+    }
+}
+
+// The earlier of a phase's own deadline and the exchange's.
+Clock::time_point earlier(Clock::time_point phase, const Clock::time_point& exchange) {
+    return std::min(phase, exchange);
 }
 
 using ConnectOutcome = std::variant<ConnectionPtr, TransportError, HttpCancelled>;
@@ -168,8 +187,8 @@ Task<std::variant<std::vector<tcp::endpoint>, TransportError, HttpCancelled>> re
     auto resolver = std::make_shared<tcp::resolver>(state.executor);
     auto timed_out = std::make_shared<bool>(false);
     asio::steady_timer timer(state.executor);
-    if (deadline) {
-        timer.expires_at(*deadline);
+    {
+        timer.expires_at(deadline);
         timer.async_wait([weak = std::weak_ptr<tcp::resolver>(resolver), timed_out](error_code e) {
             if (const auto alive = weak.lock(); alive && !e) {
                 *timed_out = true;
@@ -220,7 +239,7 @@ Task<ConnectOutcome> connect(State& state, const Url& url, const Deadline& deadl
         std::make_unique<Connection>(state.executor, url.tls ? &state.tls_context : nullptr);
     beast::tcp_stream& lowest = connection->stream.lowest();
     const CancelRegistration registration = scope.on_cancel([&lowest] { lowest.close(); });
-    set_deadline(lowest, deadline);
+    lowest.expires_at(deadline);
     error_code error;
     co_await lowest.async_connect(endpoints, asio::redirect_error(asio::use_awaitable, error));
     if (scope.cancelled()) {
@@ -259,12 +278,21 @@ struct ExchangeOutcome {
     bool keep_alive = false;
 };
 
+struct ExchangeDeadlines {
+    Deadline exchange;
+    // Counted from the end of the request's writing.
+    std::chrono::milliseconds header_wait;
+    std::chrono::milliseconds idle;
+};
+
 Task<ExchangeOutcome> exchange(Connection& connection,
                                const http::request<http::string_body>& message,
-                               const Deadline& deadline, const CancellationScope& scope) {
+                               const ExchangeDeadlines& deadlines, std::uint64_t max_body_bytes,
+                               const CancellationScope& scope) {
     beast::tcp_stream& lowest = connection.stream.lowest();
     const CancelRegistration registration = scope.on_cancel([&lowest] { lowest.close(); });
-    set_deadline(lowest, deadline);
+    // Writing (an upload may be large) is bounded by the exchange's deadline only.
+    lowest.expires_at(deadlines.exchange);
     connection.buffer.consume(connection.buffer.size());
 
     error_code error;
@@ -273,17 +301,26 @@ Task<ExchangeOutcome> exchange(Connection& connection,
     if (error) {
         co_return ExchangeOutcome{.error = error, .step = "write"};
     }
+    lowest.expires_at(earlier(Clock::now() + deadlines.header_wait, deadlines.exchange));
     http::response_parser<http::string_body> parser;
     parser.header_limit(kMaxHeaderBytes);
-    parser.body_limit(kMaxBodyBytes);
+    parser.body_limit(max_body_bytes);
     // The answer to a HEAD announces a length but carries no body.
     parser.skip(message.method() == http::verb::head);
-    co_await http::async_read(connection.stream, connection.buffer, parser,
-                              asio::redirect_error(asio::use_awaitable, error));
+    co_await http::async_read_header(connection.stream, connection.buffer, parser,
+                                     asio::redirect_error(asio::use_awaitable, error));
+    // The body in pieces: each must follow the last within the idle time-out, and all of it
+    // must arrive before the exchange's deadline.
+    while (!error && !parser.is_done()) {
+        lowest.expires_at(earlier(Clock::now() + deadlines.idle, deadlines.exchange));
+        co_await http::async_read_some(connection.stream, connection.buffer, parser,
+                                       asio::redirect_error(asio::use_awaitable, error));
+    }
     if (error) {
         co_return ExchangeOutcome{
             .error = error, .step = "read", .answer_started = parser.got_some()};
     }
+    lowest.expires_never();
     auto& answer = parser.get();
     HttpResponse response{.status = static_cast<int>(answer.result_int())};
     for (const auto& field : answer) {
@@ -305,8 +342,9 @@ Task<HttpResult> send_on(std::shared_ptr<State> state, HttpRequest request,
     if (!url) {
         co_return TransportError{.message = "invalid address"};
     }
-    const Deadline deadline =
-        request.timeout ? Deadline(Clock::now() + *request.timeout) : std::nullopt;
+    const HttpClientOptions& limits = state->limits;
+    const Deadline exchange_deadline =
+        Clock::now() + request.timeout.value_or(limits.exchange_timeout);
     const auto message = make_message(request, *url);
     if (!message) {
         co_return TransportError{.message = "invalid request header"};
@@ -317,7 +355,9 @@ Task<HttpResult> send_on(std::shared_ptr<State> state, HttpRequest request,
     bool reused = connection != nullptr;
     for (;;) {
         if (!connection) {
-            auto connected = co_await connect(*state, *url, deadline, scope);
+            const Deadline connect_deadline =
+                earlier(Clock::now() + limits.connect_timeout, exchange_deadline);
+            auto connected = co_await connect(*state, *url, connect_deadline, scope);
             if (auto* error = std::get_if<TransportError>(&connected)) {
                 co_return std::move(*error);
             }
@@ -326,7 +366,11 @@ Task<HttpResult> send_on(std::shared_ptr<State> state, HttpRequest request,
             }
             connection = std::move(std::get<ConnectionPtr>(connected));
         }
-        ExchangeOutcome outcome = co_await exchange(*connection, *message, deadline, scope);
+        const ExchangeDeadlines deadlines{.exchange = exchange_deadline,
+                                          .header_wait = limits.header_timeout,
+                                          .idle = limits.idle_timeout};
+        ExchangeOutcome outcome =
+            co_await exchange(*connection, *message, deadlines, limits.max_body_bytes, scope);
         if (scope.cancelled()) {
             co_return HttpCancelled{};
         }
@@ -361,11 +405,7 @@ Task<HttpResult> HttpClient::send(HttpRequest request, const CancellationScope& 
 }
 
 std::size_t HttpClient::idle_connections() const {
-    std::size_t count = 0;
-    for (const auto& [origin, connections] : state_->idle) {
-        count += connections.size();
-    }
-    return count;
+    return state_->idle_count;
 }
 
 }  // namespace corvexa::net

@@ -8,11 +8,15 @@
 //   once more on a new connection.
 // - Cancelling the scope closes the connection; the call ends with HttpCancelled.
 // - Redirects are not followed (a 3xx is an answer like any other).
+// - Time-outs and the body size limit are HttpClientOptions; an exceeded one is a TransportError
+//   (timed_out set for the time-outs).
 //
 // Used on the event loop only; every Beast and OpenSSL template lives in http_client.cpp.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,11 +30,26 @@ namespace detail {
 struct HttpClientState;
 }  // namespace detail
 
+// Servers are not trusted to answer, nor to answer at a reasonable pace: every exchange is bounded
+// in time and size. A request's own `timeout` bounds the whole exchange on top of these.
 struct HttpClientOptions {
     // Tests only: a PEM certificate trusted in addition to the system's roots.
     std::string extra_trusted_ca_pem;
-    // Idle connections kept per origin; older ones are closed first.
+    // Idle connections kept per origin, and for all origins together; older ones are closed first.
     std::size_t max_idle_connections_per_origin = 4;
+    std::size_t max_idle_connections = 32;
+    // Name resolution, TCP connection and TLS handshake together.
+    std::chrono::milliseconds connect_timeout{15'000};
+    // From the request going out to the end of the answer's header (a server that never answers,
+    // or sends its header a byte at a time).
+    std::chrono::milliseconds header_timeout{30'000};
+    // The longest silence while the body arrives.
+    std::chrono::milliseconds idle_timeout{30'000};
+    // The whole exchange when the request sets no time-out of its own (a body sent a byte at a
+    // time never falls silent).
+    std::chrono::milliseconds exchange_timeout{120'000};
+    // Larger bodies fail the request.
+    std::uint64_t max_body_bytes = 64ULL * 1024 * 1024;
 };
 
 class HttpClient {

@@ -34,7 +34,7 @@ struct HttpRequest {
     HttpHeaders headers;
     // JSON text or multipart bytes; sent with a Content-Length when not empty (or not a GET).
     std::string body;
-    // Bounds the whole exchange (connecting included); none waits as long as it takes.
+    // Bounds the whole exchange (connecting included); none: the client's exchange time-out.
     std::optional<std::chrono::milliseconds> timeout;
 };
 

@@ -11,8 +11,8 @@
 
 namespace corvexa::store {
 
-// Creates the folder (and its parents) when missing; a folder created here is readable only by
-// its owner.
+// Creates the folder (and its parents) when missing. The folder itself ends up readable only by
+// its owner (mode 0700 on POSIX), also when it already existed with a wider mode.
 void ensure_private_directory(const std::filesystem::path& directory);
 
 // Creates an empty file readable only by its owner when there is none, so that a library that

@@ -96,6 +96,14 @@ std::filesystem::path parent_of(const std::filesystem::path& file) {
 void ensure_private_directory(const std::filesystem::path& directory) {
     std::error_code error;
     if (std::filesystem::is_directory(directory, error)) {
+        // A folder made earlier with the umask's mode (by a host, a shell, an older version) is
+        // narrowed to its owner.
+        struct stat status {};
+        if (::stat(directory.c_str(), &status) == 0 && status.st_uid == ::geteuid() &&
+            (status.st_mode & 0777U) != kOwnerOnlyDirectory &&
+            ::chmod(directory.c_str(), kOwnerOnlyDirectory) != 0) {
+            throw_file_error("chmod", directory, errno);
+        }
         return;
     }
     if (directory.has_parent_path()) {
@@ -103,6 +111,10 @@ void ensure_private_directory(const std::filesystem::path& directory) {
     }
     if (::mkdir(directory.c_str(), kOwnerOnlyDirectory) != 0 && errno != EEXIST) {
         throw_file_error("create folder", directory, errno);
+    }
+    // mkdir's mode is narrowed by the umask only; this makes it exactly owner-only.
+    if (::chmod(directory.c_str(), kOwnerOnlyDirectory) != 0) {
+        throw_file_error("chmod", directory, errno);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "store/value_codec.h"
 
+#include "base/bounded_json.h"
+
 #include <algorithm>
 
 namespace corvexa::store {
@@ -32,6 +34,14 @@ OpenedValue open_value(crypto::Aes256Key key, std::string_view record, std::stri
     if (const auto nul = std::find(text->begin(), text->end(), 0); nul != text->end()) {
         return UnparsableValue{"not UTF-8 JSON (NUL at byte " +
                                std::to_string(nul - text->begin()) + ")"};
+    }
+    // A stored value is read back whole; one nested far past what the core ever writes (values
+    // come from the UI and from servers, both read with a depth limit of 256) is refused before
+    // the parser or a later walk over it recurses.
+    constexpr std::size_t kMaxStoredDepth = 512;
+    const std::string_view text_view(reinterpret_cast<const char*>(text->data()), text->size());
+    if (nests_deeper_than(text_view, kMaxStoredDepth)) {
+        return UnparsableValue{"nested too deep"};
     }
     // The parser rejects ill-formed UTF-8 as well as malformed JSON. Its own messages quote the
     // text near the fault, so only the position is reported.

@@ -223,6 +223,7 @@ HttpResponse sign_out(Call& call) {
     } else {
         db.execute("DELETE FROM tokens WHERE hash = ?", token_hash(token));
     }
+    call.state.channels.close_ended_sign_ins(db);
     return ok(Json::object());
 }
 

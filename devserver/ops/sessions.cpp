@@ -37,11 +37,13 @@ HttpResponse list_sessions(Call& call) {
 HttpResponse close_other(Call& call) {
     const auto current = current_session(call);
     close_other_sessions(call.state.db, call.signed_in().id, current.value_or(0));
+    call.state.channels.close_ended_sign_ins(call.state.db);
     return ok(Json::object());
 }
 
 HttpResponse close_one(Call& call) {
     close_session(call.state.db, caller_session(call, "session_id").id);
+    call.state.channels.close_ended_sign_ins(call.state.db);
     return ok(Json::object());
 }
 

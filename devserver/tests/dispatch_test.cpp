@@ -33,15 +33,18 @@ class ServeRequest : public ::testing::Test {
             {Method::post, "/api-general/test/v1/broken/", Access::open,
              counted([](Call&) -> HttpResponse { throw std::runtime_error("broken"); })},
             {Method::get, "/dev/thing", Access::local, counted([](Call&) { return ok({}); })},
+            {Method::post, "/dev/thing", Access::local, counted([](Call&) { return ok({}); })},
         });
     }
 
     HttpResponse serve(Method method, std::string path, std::string body = {},
-                       std::string authorization = {}, bool from_loopback = true) {
+                       std::string authorization = {}, bool from_loopback = true,
+                       std::string content_type = "application/json") {
         const HttpRequest request{.method = method,
                                   .method_text = std::string(method_name(method)),
                                   .path = std::move(path),
                                   .authorization = std::move(authorization),
+                                  .content_type = std::move(content_type),
                                   .body = std::move(body),
                                   .from_loopback = from_loopback};
         return serve_request(router_, state_, request);
@@ -74,6 +77,23 @@ TEST_F(ServeRequest, LocalRoutesRefuseOtherPeers) {
     EXPECT_EQ(serve(Method::get, "/dev/thing", {}, {}, false).status, 403);
     EXPECT_EQ(runs_, 0);
     EXPECT_EQ(serve(Method::get, "/dev/thing").status, 200);
+}
+
+// A web page in the developer's browser can POST to the loopback port without asking only as a
+// "simple" request (text/plain, a form); development control takes JSON bodies only.
+TEST_F(ServeRequest, LocalPostsNeedAJsonBody) {
+    for (const std::string content_type :
+         {"", "text/plain", "text/plain;charset=UTF-8", "application/x-www-form-urlencoded",
+          "multipart/form-data; boundary=x"}) {
+        EXPECT_EQ(serve(Method::post, "/dev/thing", "{}", {}, true, content_type).status, 415)
+            << content_type;
+    }
+    EXPECT_EQ(runs_, 0);
+    EXPECT_EQ(serve(Method::post, "/dev/thing", "{}", {}, true, "application/json").status, 200);
+    EXPECT_EQ(
+        serve(Method::post, "/dev/thing", "{}", {}, true, "Application/JSON; charset=utf-8").status,
+        200);
+    EXPECT_EQ(serve(Method::get, "/dev/thing", {}, {}, true, "").status, 200);
 }
 
 TEST_F(ServeRequest, AnswersBadBodiesInTheServiceShape) {

@@ -2,6 +2,7 @@
 // channel sessions over recording connections (no sockets).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ class Realtime : public ::testing::Test {
                                   .method_text = std::string(method_name(method)),
                                   .path = path,
                                   .authorization = token.empty() ? "" : "Bearer " + token,
+                                  .content_type = body.is_null() ? "" : "application/json",
                                   .body = body.is_null() ? "" : body.dump(),
                                   .from_loopback = true};
         const auto response = serve_request(router_, state_, request);
@@ -182,6 +184,40 @@ TEST_F(Realtime, PushOperationsRecordWhatWouldHaveBeenSent) {
     EXPECT_EQ(pushes[2]["external_id"], "ann");
     send(Method::delete_, "/dev/pushes");
     EXPECT_EQ(send(Method::get, "/dev/pushes").body, Json::array());
+}
+
+// A sign-in session that ends takes its channels with it: the token they signed in with no
+// longer speaks for anyone.
+TEST_F(Realtime, ChannelsCloseWhenTheirSignInSessionEnds) {
+    const auto first_device = sign_in("ann");
+    const auto second_device = sign_in("ann");
+    const auto third_device = sign_in("ann");
+    auto first = connect("counters", {{"token", first_device}});
+    auto second = connect("echo", {{"token", second_device}});
+    auto third = connect("counters", {{"token", third_device}});
+
+    ASSERT_EQ(send(Method::delete_, "/api-general/auth/v1/logout/", nullptr, first_device).status,
+              200);
+    EXPECT_EQ(first.connection->close_code, 1008);
+    EXPECT_EQ(second.connection->close_code, 0);
+    EXPECT_EQ(third.connection->close_code, 0);
+
+    // The second device closes the third's session.
+    const auto sessions =
+        send(Method::get, "/api-general/sessions/v1/all/", nullptr, second_device).body;
+    ASSERT_EQ(sessions.size(), 2U);
+    const auto others = std::ranges::find_if(
+        sessions, [](const Json& session) { return !session["current_session"].get<bool>(); });
+    ASSERT_NE(others, sessions.end());
+    const std::string path = "/api-general/sessions/v1/" +
+                             std::to_string((*others)["session_id"].get<std::int64_t>()) +
+                             "/delete/";
+    ASSERT_EQ(send(Method::delete_, path, nullptr, second_device).status, 200);
+    EXPECT_EQ(third.connection->close_code, 1008);
+    EXPECT_EQ(second.connection->close_code, 0);
+    EXPECT_EQ(send(Method::post, "/dev/channels/send", {{"channel", "echo"}, {"frame", "x"}})
+                  .body["sent"],
+              1);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ class SignInService : public ::testing::Test {
             .method_text = std::string(method_name(method)),
             .path = path.starts_with("/dev/") ? path : std::string(kApi) + path,
             .authorization = token.empty() ? "" : "Bearer " + token,
+            .content_type = body.is_null() ? "" : "application/json",
             .body = body.is_null() ? "" : body.dump(),
             .from_loopback = true};
         const auto response = serve_request(router_, state_, request);

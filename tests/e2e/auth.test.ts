@@ -53,7 +53,7 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
 
   async function startClient(): Promise<Client> {
     const core = await startCore({ apiPort: devserver.port, testHooks: true });
-    const control = await controlPage(browser, core.url);
+    const control = await controlPage(browser, core);
     await control.call('store.applyFirstRunDefaults');
     const page = await browser.newPage({ viewport: { width: 415, height: 900 } });
     const client: Client = {
@@ -76,7 +76,7 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
     expect.poll(() => path(page), { timeout }).toBe(expected);
 
   async function openLogin(client: Client): Promise<void> {
-    await client.page.goto(`${client.core.url}/login`);
+    await client.page.goto(client.core.appUrl('/login'));
     await expect.poll(() => client.page.evaluate(() => document.documentElement.dataset.pageReady), { timeout: 15_000 }).toBe('Login');
   }
 
@@ -201,7 +201,7 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
   it('registers a new user and lands on onboarding', async () => {
     const client = await startClient();
     const { page } = client;
-    await page.goto(`${client.core.url}/register`);
+    await page.goto(client.core.appUrl('/register'));
     await expect.poll(() => page.evaluate(() => document.documentElement.dataset.pageReady), { timeout: 15_000 }).toBe('Register');
 
     await type(page, 'register-username', ' Ne');
@@ -233,7 +233,7 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
 
     // The scanner's camera films the QR code the waiting client shows.
     await scanner.page.addInitScript(fakeCameraShowing, image);
-    await scanner.page.goto(`${scanner.core.url}/scan-qr`);
+    await scanner.page.goto(scanner.core.appUrl('/scan-qr'));
     const alert = scanner.page.locator('ion-alert').last();
     await expect.poll(() => alert.evaluate((shown) => (shown as unknown as { header: string }).header).catch(() => null), { timeout: 20_000 }).toBe(
       'Success',
@@ -251,7 +251,7 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
     await waitForPath(second.page, '/timeline');
 
     const { page } = first;
-    await page.goto(`${first.core.url}/account/session-management`);
+    await page.goto(first.core.appUrl('/account/session-management'));
     await page.locator(testId('current-session')).waitFor();
     await expect.poll(() => page.locator(testId('other-session')).count(), { timeout: 10_000 }).toBe(1);
 

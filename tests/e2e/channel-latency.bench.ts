@@ -66,13 +66,13 @@ describe('channel frame latency', () => {
     browser = await launchBrowser();
 
     const account = (await devserver.request('POST', '/dev/accounts', { username: USERNAME })) as { access: string };
-    const control = await controlPage(browser, core.url);
+    const control = await controlPage(browser, core);
     await control.call('dev.storeSet', { record: 'storedAccount', key: 'stored_account_access_token', value: account.access });
     await control.close();
 
     page = await browser.newPage();
     page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
-    await page.goto(`${core.url}/v.txt`);
+    await page.goto(core.appUrl('/v.txt'));
     await page.addScriptTag({ content: script });
     await page.evaluate(() => (window as unknown as { channelBench: Bench }).channelBench.open());
   });

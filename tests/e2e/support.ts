@@ -8,24 +8,37 @@ import { chromium, type Browser } from 'playwright-core';
 const buildDir = process.env.CORVEXA_BUILD_DIR ?? resolve(import.meta.dirname, '../../build');
 
 export interface RunningCore {
+  /** The core's origin: "http://127.0.0.1:<port>". */
   url: string;
+  /** The launch secret a bridge connection must carry (printed by corvexa-web). */
+  secret: string;
+  /** The address of one of the UI's pages, handing it the launch secret. */
+  appUrl(path?: string): string;
   stop(): Promise<void>;
 }
 
-function waitForListening(child: ChildProcess, program: string): Promise<string> {
-  return new Promise<string>((resolveUrl, reject) => {
+/** Resolves with the first match of `pattern` in the program's standard output. */
+function waitForOutput(child: ChildProcess, program: string, pattern: RegExp): Promise<RegExpExecArray> {
+  return new Promise<RegExpExecArray>((resolveMatch, reject) => {
     let seen = '';
     const timer = setTimeout(() => reject(new Error(`${program} did not start: ${seen}`)), 20_000);
-    child.stdout!.on('data', (chunk: Buffer) => {
+    const onData = (chunk: Buffer) => {
       seen += chunk.toString();
-      const match = /listening on (http:\/\/\S+?)\/?\s/.exec(seen);
+      const match = pattern.exec(seen);
       if (match) {
         clearTimeout(timer);
-        resolveUrl(match[1]!);
+        child.stdout!.off('data', onData);
+        resolveMatch(match);
       }
-    });
+    };
+    child.stdout!.on('data', onData);
     child.on('exit', (code) => reject(new Error(`${program} exited with ${code}: ${seen}`)));
   });
+}
+
+async function waitForListening(child: ChildProcess, program: string): Promise<string> {
+  const match = await waitForOutput(child, program, /listening on (http:\/\/\S+?)\/?\s/);
+  return match[1]!;
 }
 
 async function stopChild(child: ChildProcess): Promise<void> {
@@ -56,9 +69,15 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
   const child: ChildProcess = spawn(join(buildDir, 'bin/corvexa-web'), args, {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  const url = await waitForListening(child, 'corvexa-web');
+  const started = await waitForOutput(child, 'corvexa-web', /listening on (http:\/\/\S+?)\/?\s[^]*?page: \S+\?bridge=(\w+)\s/);
+  const url = started[1]!;
+  const secret = started[2]!;
   return {
     url,
+    secret,
+    appUrl(path = '/') {
+      return `${url}${path}${path.includes('?') ? '&' : '?'}bridge=${secret}`;
+    },
     async stop() {
       await stopChild(child);
       rmSync(dataDir, { recursive: true, force: true });
@@ -119,14 +138,15 @@ export function launchBrowser(): Promise<Browser> {
  * Calls a core method over a bridge connection of its own, from a page of the core's origin that
  * is not the app (the shipped /v.txt), so the app's own pages can navigate freely meanwhile.
  */
-export async function controlPage(browser: Browser, coreUrl: string) {
+export async function controlPage(browser: Browser, core: RunningCore) {
   const page = await browser.newPage();
-  await page.goto(`${coreUrl}/v.txt`);
+  await page.goto(`${core.url}/v.txt`);
+  const secret = core.secret;
   return {
     async call<T = unknown>(method: string, params: object = {}): Promise<T> {
       return page.evaluate(
-        async ({ method, params }) => {
-          const socket = new WebSocket(`ws://${location.host}/bridge`);
+        async ({ method, params, secret }) => {
+          const socket = new WebSocket(`ws://${location.host}/bridge?secret=${secret}`);
           await new Promise((opened) => socket.addEventListener('open', opened));
           const answer = new Promise<{ result?: unknown; error?: { message: string } }>((got) =>
             socket.addEventListener('message', (event) => {
@@ -144,7 +164,7 @@ export async function controlPage(browser: Browser, coreUrl: string) {
           }
           return message.result;
         },
-        { method, params },
+        { method, params, secret },
       ) as Promise<T>;
     },
     close: () => page.close(),

@@ -11,15 +11,17 @@ import '@ionic/vue/css/palettes/dark.class.css';
 
 import App from './app/App.vue';
 import { startCore } from './app/coreInfo';
-import { debugState } from './app/debugLog';
+import { debugState, logCoreLine } from './app/debugLog';
 import { eventBus, eventBusKey } from './app/eventBus';
 import { installGuards } from './app/guards';
 import { i18n, translate } from './app/i18n';
 import { installPushService } from './app/pushService';
 import { createAppRouter } from './app/router';
-import { settings } from './core/app';
+import { onDebugLog, settings } from './core/app';
 
 async function start(): Promise<void> {
+  // The core's debug lines join the UI's debug log, in the order the core wrote them.
+  onDebugLog((line) => logCoreLine(line.value, line.label));
   // 1. The core opens the store (and its encryption) before it answers anything.
   const info = await startCore();
   debugState.productionBuild = info.productionBuild;

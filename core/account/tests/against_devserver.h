@@ -12,7 +12,7 @@
 
 #include "account/account_methods.h"
 #include "bridge/method_registry.h"
-#include "devserver/devserver.h"
+#include "devserver/testing/local_devserver.h"
 #include "net/api_context.h"
 #include "net/http_client.h"
 #include "net_test_support.h"
@@ -46,61 +46,28 @@ class AgainstDevserver : public ::testing::Test {
     AgainstDevserver& operator=(const AgainstDevserver&) = delete;
     AgainstDevserver(AgainstDevserver&&) = delete;
     AgainstDevserver& operator=(AgainstDevserver&&) = delete;
-    ~AgainstDevserver() override {
-        loop_.stop();
-        server_.stop();
-        serving_.join();
-    }
+    ~AgainstDevserver() override { loop_.stop(); }
 
     // A request to the devserver (its /dev/ control included); the answer's JSON body.
     json dev(net::HttpMethod method, const std::string& path, const json& body = nullptr,
              const std::string& token = {}) {
-        net::HttpRequest request{.method = method,
-                                 .url = server_.base_url() + path,
-                                 .headers = {{"Content-Type", "application/json"}},
-                                 .body = body.is_null() ? "" : body.dump()};
-        if (!token.empty()) {
-            request.headers.emplace_back("Authorization", "Bearer " + token);
-        }
-        const net::HttpResult result = run_on_loop(loop_, http_.send(std::move(request), {}));
-        const auto& response = std::get<net::HttpResponse>(result);
-        return json::parse(response.body, nullptr, false);
+        return server_.dev(method, path, body, token);
     }
 
     // An account made by development control; its tokens (a session named "devserver").
     json make_account(const std::string& username, const std::string& email,
                       const std::string& phone = {}) {
-        return dev(net::HttpMethod::Post, "/dev/accounts",
-                   {{"username", username}, {"email", email}, {"phone", phone}});
+        return server_.make_account(username, email, phone);
     }
 
     // The last code sent to `destination`.
     std::string code_sent_to(const std::string& destination) {
-        std::string code;
-        for (const auto& entry : dev(net::HttpMethod::Get, "/dev/codes")) {
-            if (entry["destination"] == destination) {
-                code = entry["code"];
-            }
-        }
-        EXPECT_FALSE(code.empty()) << "no code for " << destination;
-        return code;
+        return server_.code_sent_to(destination);
     }
 
     // "METHOD path status" of every request served since the last call, /dev/ ones and health
     // checks (a test build checks the server for every client it makes) left out.
-    std::vector<std::string> served() {
-        std::vector<std::string> lines;
-        for (const auto& entry : dev(net::HttpMethod::Get, "/dev/requests")) {
-            if (entry["path"] == "/api-general/utils/v1/health-check/") {
-                continue;
-            }
-            lines.push_back(entry["method"].get<std::string>() + " " +
-                            entry["path"].get<std::string>() + " " +
-                            std::to_string(entry["status"].get<int>()));
-        }
-        dev(net::HttpMethod::Delete, "/dev/requests");
-        return lines;
-    }
+    std::vector<std::string> served() { return server_.served(false); }
 
     json stored(std::string_view key) {
         return store_.run_blocking(
@@ -148,9 +115,8 @@ class AgainstDevserver : public ::testing::Test {
         return found;
     }
 
-    devserver::DevServer server_{devserver::Options{.port = 0, .dev_control = true}};
-    std::thread serving_{[this] { server_.run(); }};
     corvexa::testing::TempDir dir_;
+    EventLoop loop_;  // before the store and the pool: their threads finish while it exists
     store::Store store_{dir_.path()};
     net::testing::FakeSleeper sleeper_;
     net::testing::CapturedLogs logs_;
@@ -158,21 +124,12 @@ class AgainstDevserver : public ::testing::Test {
     std::vector<std::string> languages_{"en-GB"};
     mutable std::mutex mutex_;
     std::vector<json> published_;
-    EventLoop loop_;
     net::HttpClient http_{loop_.executor()};
+    corvexa::testing::LocalDevserver server_{loop_, http_};
     net::ApiContext api_{
         .store = store_,
         .http = http_,
-        .settings =
-            net::ApiSettings{
-                .primary_api_server =
-                    "http://test-api-lb.localhost:" + std::to_string(server_.port()),
-                .secondary_api_server =
-                    "http://test-api.localhost:" + std::to_string(server_.port()),
-                .file_storage_server = server_.base_url(),
-                .distributed_file_storage_server = server_.base_url(),
-                .production_build = false,
-            },
+        .settings = server_.api_settings(),
         .sleep = sleeper_.sleeper(),
         .publish_update =
             [this](const json& update) {

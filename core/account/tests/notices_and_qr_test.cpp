@@ -90,6 +90,8 @@ TEST(QrSignIn, TheShownTextJoinsClientIdDeviceAndSession) {
 
 TEST(QrSignIn, ChannelFramesAreReadByTheirText) {
     EXPECT_EQ(read_qr_frame("Authentication successful.").kind, QrFrame::Kind::Ignored);
+    EXPECT_EQ(read_qr_frame("[]").kind, QrFrame::Kind::Ignored);
+    EXPECT_EQ(read_qr_frame("Token is invalid or expired.").kind, QrFrame::Kind::Ignored);
 
     const auto first = read_qr_frame("a1b2c3");
     EXPECT_EQ(first.kind, QrFrame::Kind::ClientId);

@@ -58,7 +58,8 @@ TEST_F(QrSignInBetweenClients, AScanFromASignedInClientSignsTheWaitingClientIn) 
         store.set(store::Record::Account, account_keys::kAccessToken, scanner_tokens["access"]);
     });
 
-    EXPECT_EQ(method_value("auth.openLogin"), (json{{"signedIn", false}}));
+    EXPECT_EQ(method_value("auth.openLogin"),
+              (json{{"signedIn", false}, {"pushUsername", nullptr}}));
     const std::string qr_text = wait_for_update("auth.qrText")["text"];
     EXPECT_EQ(method_value("auth.qrText"), (json{{"text", qr_text}}));
     // client_id $ device id $ session name (milliseconds _ device id).
@@ -120,7 +121,7 @@ TEST_F(QrSignInBetweenClients, ControlFramesChangeNothingAndALaterClientIdReplac
 TEST_F(QrSignInBetweenClients, APageLoadLeavesTheScreen) {
     const CancellationScope page;
     EXPECT_EQ(call_method("auth.openLogin", json::object(), page).value(),
-              (json{{"signedIn", false}}));
+              (json{{"signedIn", false}, {"pushUsername", nullptr}}));
     wait_for_update("auth.qrText");
 
     // The page's bridge connection ends: its calls' scopes are cancelled.
@@ -144,7 +145,8 @@ TEST_F(QrSignInBetweenClients, APageLoadLeavesTheScreen) {
 TEST_F(QrSignInBetweenClients, ASignedInClientOpensNoChannel) {
     const json tokens = make_account("bob", "bob@example.com");
     put(account_keys::kAccessToken, tokens["access"]);
-    EXPECT_EQ(method_value("auth.openLogin"), (json{{"signedIn", true}}));
+    EXPECT_EQ(method_value("auth.openLogin"),
+              (json{{"signedIn", true}, {"pushUsername", nullptr}}));
     EXPECT_EQ(method_value("auth.qrText"), (json{{"text", nullptr}}));
 }
 

@@ -1,5 +1,8 @@
 // Sign-in by code and registration through the bridge methods, against the devserver: what is
 // sent, what is stored, and the order of the session start.
+#include <algorithm>
+
+#include "account/sign_in.h"
 #include "against_devserver.h"
 
 namespace corvexa::account::testing {
@@ -10,7 +13,8 @@ class SignIn : public AgainstDevserver {};
 TEST_F(SignIn, AnEmailCodeSignsInStoresTheSessionAndLandsOnTheTimeline) {
     make_account("ann", "ann@example.com");
     served();
-    EXPECT_EQ(method_value("auth.openLogin"), (json{{"signedIn", false}}));
+    EXPECT_EQ(method_value("auth.openLogin"),
+              (json{{"signedIn", false}, {"pushUsername", nullptr}}));
 
     // Typed with capitals: sent lower-cased, so the code goes to the stored address.
     const json sent = method_value("auth.sendCode", {{"text", "Ann@Example.COM"}});
@@ -60,8 +64,58 @@ TEST_F(SignIn, AnEmailCodeSignsInStoresTheSessionAndLandsOnTheTimeline) {
     }
     EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5}));
 
-    // Signed in: the sign-in screen sends the person on.
-    EXPECT_EQ(method_value("auth.openLogin"), (json{{"signedIn", true}}));
+    // Signed in: the sign-in screen sends the person on, and the push service signs in again.
+    EXPECT_EQ(method_value("auth.openLogin"), (json{{"signedIn", true}, {"pushUsername", "ann"}}));
+}
+
+// A session start ends signed in or signed out, never between: a key step that keeps failing
+// closes the new session and removes what was stored; one that fails for a moment is retried.
+TEST_F(SignIn, AKeyStepThatKeepsFailingEndsSignedOutWithTheReason) {
+    make_account("dan", "dan@example.com");
+    method_value("auth.openLogin");
+    method_value("auth.sendCode", {{"text", "dan@example.com"}});
+    served();
+    dev(net::HttpMethod::Post, "/dev/faults",
+        {{"path", "/api-general/key/v1/get/"}, {"status", 503}, {"count", 20}});
+
+    const json answer =
+        method_value("auth.confirmCode", {{"code", code_sent_to("dan@example.com")}});
+    EXPECT_EQ(answer,
+              (json{{"signedIn", false}, {"step", "contact"}, {"notice", "session_not_started"}}));
+    for (const std::string_view key :
+         {account_keys::kAccessToken, account_keys::kRefreshToken, account_keys::kEnterpriseToken,
+          account_keys::kUsername, account_keys::kProfile, account_keys::kPrivateKey,
+          account_keys::kIsSafeLogin}) {
+        EXPECT_TRUE(stored(key).is_null()) << key;
+    }
+    const std::vector<std::string> calls = served();
+    const auto key_tries =
+        std::count(calls.begin(), calls.end(), std::string("GET /api-general/key/v1/get/ 503"));
+    EXPECT_EQ(key_tries,
+              2 * account::kSessionStartAttempts);  // the client's retry elsewhere, each time
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "DELETE /api-general/auth/v1/logout/ 200");
+    EXPECT_EQ(dev(net::HttpMethod::Get, "/dev/faults")[0]["count"],
+              20 - 2 * account::kSessionStartAttempts);
+
+    // The challenge is used up: a second "Log in" sends nothing and stays signed out.
+    dev(net::HttpMethod::Delete, "/dev/faults");
+    EXPECT_EQ(method_value("auth.confirmCode", {{"code", "ABCDEF"}}), (json{{"signedIn", false}}));
+    EXPECT_TRUE(served().empty());
+}
+
+TEST_F(SignIn, AKeyStepThatFailsForAMomentIsTriedAgainAndSignsIn) {
+    make_account("eve", "eve@example.com");
+    method_value("auth.openLogin");
+    method_value("auth.sendCode", {{"text", "eve@example.com"}});
+    dev(net::HttpMethod::Post, "/dev/faults",
+        {{"path", "/api-general/key/v1/get/"}, {"status", 503}, {"count", 2}});
+    const json answer =
+        method_value("auth.confirmCode", {{"code", code_sent_to("eve@example.com")}});
+    EXPECT_EQ(answer, (json{{"signedIn", true}, {"next", "/timeline"}}));
+    EXPECT_TRUE(stored(account_keys::kAccessToken).is_string());
+    EXPECT_TRUE(stored(account_keys::kPublicKey).is_string());
+    EXPECT_TRUE(dev(net::HttpMethod::Get, "/dev/faults").empty());
 }
 
 TEST_F(SignIn, APhoneCodeAndTheSafeSignInFlag) {

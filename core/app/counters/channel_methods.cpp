@@ -1,11 +1,13 @@
 // channels.*: raw realtime channels for development tools (channels.contract.json declares them).
-// A channel opened here passes every frame, except the control frames its handlers ignore, as the
-// update {"type": "channel", "screen", "channel", "handle", "data"} (data: the frame's JSON, or its
-// text when it is not JSON). qr-login is refused: its frames carry tokens. The channel lives until
-// channels.close, or until the page's bridge connection ends.
+// A channel opened here passes every frame as the update {"type": "channel", "screen", "channel",
+// "handle", "data"} (data: the frame's JSON, or its text when it is not JSON), except the server's
+// control frames ("Authentication successful.", "Token is invalid or expired." and "[]"), which are
+// dropped on every channel: never parsed, never passed on. qr-login is refused: its frames carry
+// tokens. The channel lives until channels.close, or until the page's bridge connection ends.
 #include <memory>
 
 #include "app/counters/realtime_methods.h"
+#include "base/bounded_json.h"
 #include "bridge/typed_method.h"
 #include "contract/channels.h"
 #include "net/channel_catalogue.h"
@@ -23,10 +25,11 @@ net::ChannelHandlers screen_handlers(net::ApiContext& api, std::string screen, s
                                      std::int64_t handle) {
     return {.on_message = [&api, screen = std::move(screen), name = std::move(name),
                            handle](const std::string& text) {
-        if (net::is_ignored_control_frame(name, text)) {
+        if (net::is_control_frame(text)) {
             return;
         }
-        json data = json::parse(text, nullptr, false);
+        // A frame that is not JSON, or nests too deep to be read safely, goes on as its text.
+        json data = parse_untrusted_json_or_discarded(text);
         if (data.is_discarded()) {
             data = text;
         }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/counters/realtime_methods.h"
+#include "base/bounded_json.h"
 #include "base/event_loop.h"
 #include "base/failure.h"
 #include "base/log.h"
@@ -37,27 +38,53 @@ Task<> reload_quietly(const CountersServices& services, RealtimePtr realtime,
 }
 
 // Holds the state while the periodic reload runs.
-Task<> reload_periodically(const CountersServices& services, RealtimePtr realtime,
+Task<> reload_periodically(CountersServices services, RealtimePtr realtime,
                            CancellationScope scope) {
     co_await counters::reload_periodically(services.api, realtime->counters, publisher(services),
                                            std::move(scope));
 }
 
-// Any JSON frame that is not a control frame means the counters changed.
+// Runs the reloads the channel's frames ask for, one after another, while frames keep asking.
+Task<> reload_for_frames(CountersServices services, RealtimePtr realtime, CancellationScope scope) {
+    struct Running {
+        Realtime& realtime;
+        explicit Running(Realtime& r) : realtime(r) { realtime.frame_reload_running = true; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+        Running(Running&&) = delete;
+        Running& operator=(Running&&) = delete;
+        ~Running() {
+            realtime.frame_reload_running = false;
+            realtime.frame_reload_waiting = false;
+        }
+    };
+    const Running running(*realtime);
+    do {
+        realtime->frame_reload_waiting = false;
+        co_await reload_quietly(services, realtime, scope);
+    } while (realtime->frame_reload_waiting && !scope.cancelled());
+}
+
+// Any JSON frame that is not a control frame means the counters changed. A burst of frames gives
+// at most two loads: the one in flight and one after it.
 net::ChannelHandlers counters_channel_handlers(const CountersServices& services,
                                                std::weak_ptr<Realtime> weak) {
     return {.on_message = [services, weak](const std::string& text) {
         const auto realtime = weak.lock();
-        if (!realtime || !realtime->counters_owner ||
-            net::is_ignored_control_frame(kCountersChannel, text)) {
+        if (!realtime || !realtime->counters_owner || net::is_control_frame(text)) {
             return;
         }
-        if (json::parse(text, nullptr, false).is_discarded()) {
+        if (!parse_untrusted_json(text)) {
             debug_log(text, "A counters frame that is not JSON:");
             return;
         }
+        if (realtime->frame_reload_running) {
+            realtime->frame_reload_waiting = true;
+            return;
+        }
+        realtime->frame_reload_running = true;
         spawn_detached(services.loop,
-                       reload_quietly(services, realtime, *realtime->counters_owner));
+                       reload_for_frames(services, realtime, *realtime->counters_owner));
     }};
 }
 

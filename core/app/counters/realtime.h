@@ -42,6 +42,10 @@ struct Realtime {
     std::optional<CancellationScope> counters_owner;
     CancelRegistration counters_owner_gone;
     bool counters_opening = false;
+    // Reloads asked for by the counters channel's frames: one in flight, at most one more
+    // waiting; frames arriving meanwhile fold into the waiting one.
+    bool frame_reload_running = false;
+    bool frame_reload_waiting = false;
     // The periodic reload, while it runs, and the scope of the call that started it.
     std::optional<CancellationScope> periodic;
     std::optional<CancellationScope> periodic_owner;

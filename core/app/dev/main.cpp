@@ -18,8 +18,12 @@
 #include "app/counters/realtime_methods.h"
 #include "bridge/dev_server.h"
 #include "bridge/directory_files.h"
+#include "bridge/launch_secret.h"
+#include "crypto/hex.h"
+#include "crypto/random.h"
 #include "embedded_files.h"
 #include "keys/save_file.h"
+#include "store/durable_file.h"
 #include "test_hooks.h"
 #include "web_options.h"
 
@@ -60,13 +64,24 @@ std::optional<bridge::FileSource> ui_files(const WebOptions& options) {
 // Serves until SIGINT or SIGTERM.
 Task<int> serve(asio::io_context::executor_type executor, const bridge::MethodRegistry& registry,
                 bridge::UpdateHub& updates, bridge::DevServerOptions server_options) {
+    const std::string launch_secret = server_options.launch_secret;
     asio::signal_set signals(executor, SIGINT, SIGTERM);
     bridge::DevServer server =
         bridge::start_dev_server(executor, registry, updates, std::move(server_options));
-    std::cout << "corvexa-web listening on http://127.0.0.1:" << server.port() << "/" << std::endl;
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    std::cout << "corvexa-web listening on " << address << std::endl;
+    // The page's address hands it the launch secret; only whoever started the program sees it.
+    std::cout << "corvexa-web page: " << address << "?" << bridge::page_secret_parameter << "="
+              << launch_secret << std::endl;
     co_await signals.async_wait(asio::use_awaitable);
     server.stop();
     co_return 0;
+}
+
+// 32 random bytes in hex, new for every start.
+std::string new_launch_secret() {
+    constexpr std::size_t kSecretBytes = 32;
+    return crypto::to_hex(crypto::random_bytes(kSecretBytes));
 }
 
 int run(const WebOptions& options) {
@@ -75,11 +90,11 @@ int run(const WebOptions& options) {
         return exit_usage;
     }
     const std::filesystem::path data_dir = options.data_dir.value_or(default_data_dir());
-    std::error_code error;
-    std::filesystem::create_directories(data_dir, error);
-    if (error) {
+    try {
+        store::ensure_private_directory(data_dir);
+    } catch (const std::exception& failure) {
         std::cerr << "corvexa-web: cannot create the data folder " << data_dir.string() << ": "
-                  << error.message() << "\n";
+                  << failure.what() << "\n";
         return exit_failure;
     }
     std::optional<net::ApiSettings> api_settings;
@@ -91,11 +106,13 @@ int run(const WebOptions& options) {
          .api_settings = std::move(api_settings),
          .add_methods = options.test_hooks ? add_development_methods : app::add_raw_channel_methods,
          .save_file = keys::folder_save_file_picker(options.downloads_dir)});
-    auto finished = asio::co_spawn(
-        core.executor(),
-        serve(core.executor(), core.methods(), core.updates(),
-              bridge::DevServerOptions{.port = options.port, .files = std::move(*files)}),
-        asio::use_future);
+    auto finished =
+        asio::co_spawn(core.executor(),
+                       serve(core.executor(), core.methods(), core.updates(),
+                             bridge::DevServerOptions{.port = options.port,
+                                                      .files = std::move(*files),
+                                                      .launch_secret = new_launch_secret()}),
+                       asio::use_future);
     try {
         return finished.get();
     } catch (const std::exception& failure) {

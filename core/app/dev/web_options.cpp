@@ -67,29 +67,4 @@ std::variant<WebOptions, ShowHelp, CommandLineError> parse_web_options(
     return options;
 }
 
-namespace {
-
-std::string with_port(const std::string& url, std::uint16_t port) {
-    const std::size_t scheme_end = url.find("://");
-    if (scheme_end == std::string::npos) {
-        return url;
-    }
-    const std::size_t host_start = scheme_end + 3;
-    const std::size_t host_end = url.find_first_of(":/", host_start);
-    const std::size_t path_start = url.find('/', host_start);
-    return url.substr(0, host_end == std::string::npos ? url.size() : host_end) + ":" +
-           std::to_string(port) + (path_start == std::string::npos ? "" : url.substr(path_start));
-}
-
-}  // namespace
-
-net::ApiSettings with_api_port(net::ApiSettings settings, std::uint16_t port) {
-    for (std::string* server :
-         {&settings.primary_api_server, &settings.secondary_api_server,
-          &settings.file_storage_server, &settings.distributed_file_storage_server}) {
-        *server = with_port(*server, port);
-    }
-    return settings;
-}
-
 }  // namespace corvexa::web

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "net/api_port.h"
 #include "net/api_settings.h"
 
 namespace corvexa::web {
@@ -43,7 +44,7 @@ inline constexpr std::string_view usage_text =
     "                  browser's downloads do, instead of answering no save dialog\n";
 
 // `settings` with every server's port replaced by `port` (scheme and host kept).
-[[nodiscard]] net::ApiSettings with_api_port(net::ApiSettings settings, std::uint16_t port);
+using net::with_api_port;
 
 // Accepts "--name value" and "--name=value". `arguments` excludes the program name.
 [[nodiscard]] std::variant<WebOptions, ShowHelp, CommandLineError> parse_web_options(

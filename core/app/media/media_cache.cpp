@@ -1,13 +1,17 @@
 #include "app/media/media_cache.h"
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <exception>
+#include <map>
 #include <set>
 
 #include "app/media/reachability_check.h"
 #include "base/cancellation.h"
 #include "base/event_loop.h"
 #include "base/log.h"
+#include "net/url.h"
 #include "store/keys/system.h"
 
 namespace corvexa::media {
@@ -20,7 +24,11 @@ struct MediaCache::State {
     MediaCacheParts parts;
     ReachabilityMap reachability;
     LocalCopyMap local_copies;
+    // Addresses checked now or waiting for their turn.
     std::set<std::string, std::less<>> in_flight;
+    std::deque<std::string> waiting;
+    std::map<std::string, std::size_t, std::less<>> running_per_host;
+    std::size_t running = 0;
     CancellationScope lifetime;
 };
 
@@ -28,6 +36,31 @@ namespace {
 
 std::string shown_address(const std::string& address, bool reachable) {
     return reachable ? address : std::string(kPlaceholderPicture);
+}
+
+// The host (with its port) checks are counted under; the address itself when it has none.
+std::string host_of(std::string_view address) {
+    const auto url = net::parse_url(address);
+    if (!url) {
+        return std::string(address);
+    }
+    return url->origin();
+}
+
+// Makes room for one more finding: the stale ones go first, then the oldest.
+void make_room(ReachabilityMap& map, std::int64_t now) {
+    if (map.size() < kMaxFindings) {
+        return;
+    }
+    std::erase_if(map, [now](const auto& entry) {
+        return now - entry.second.timestamp >= kFreshnessMilliseconds;
+    });
+    while (map.size() >= kMaxFindings) {
+        const auto oldest = std::min_element(
+            map.begin(), map.end(),
+            [](const auto& a, const auto& b) { return a.second.timestamp < b.second.timestamp; });
+        map.erase(oldest);
+    }
 }
 
 }  // namespace
@@ -40,14 +73,21 @@ std::function<std::int64_t()> system_milliseconds() {
     };
 }
 
-Task<> MediaCache::run_check(std::shared_ptr<State> state, std::string address) {
+Task<> MediaCache::run_check(std::shared_ptr<State> state, std::string address, std::string host) {
     const std::int64_t started = state->parts.now();
     const std::optional<bool> reachable = co_await check_reachable(
         state->parts.http, state->parts.sleep, address, started, state->lifetime);
     state->in_flight.erase(address);
+    --state->running;
+    if (const auto found = state->running_per_host.find(host);
+        found != state->running_per_host.end() && --found->second == 0) {
+        state->running_per_host.erase(found);
+    }
     if (!reachable) {
         co_return;  // the cache is going away
     }
+    start_waiting_checks(state);
+    make_room(state->reachability, state->parts.now());
     state->reachability.insert_or_assign(
         address, Reachability{.status = *reachable, .timestamp = state->parts.now()});
     if (state->parts.publish) {
@@ -55,6 +95,23 @@ Task<> MediaCache::run_check(std::shared_ptr<State> state, std::string address) 
                                             {"url", address},
                                             {"reachable", *reachable},
                                             {"displayable", shown_address(address, *reachable)}});
+    }
+}
+
+void MediaCache::start_waiting_checks(const std::shared_ptr<State>& state) {
+    for (auto next = state->waiting.begin();
+         next != state->waiting.end() && state->running < kMaxChecksRunning;) {
+        std::string host = host_of(*next);
+        std::size_t& on_host = state->running_per_host[host];
+        if (on_host >= kMaxChecksPerHost) {
+            ++next;
+            continue;
+        }
+        ++on_host;
+        ++state->running;
+        std::string address = std::move(*next);
+        next = state->waiting.erase(next);
+        spawn_detached(state->parts.loop, run_check(state, std::move(address), std::move(host)));
     }
 }
 
@@ -80,9 +137,14 @@ bool MediaCache::is_reachable(std::string_view address) {
         state_->parts.now() - found->second.timestamp < kFreshnessMilliseconds) {
         return found->second.status;
     }
-    if (state_->in_flight.emplace(address).second) {
-        spawn_detached(state_->parts.loop, run_check(state_, std::string(address)));
+    // Past the bounds the address is shown as it is and checked on a later use.
+    if (address.size() > kMaxCheckedAddressBytes || state_->waiting.size() >= kMaxChecksWaiting ||
+        state_->in_flight.contains(address)) {
+        return true;
     }
+    state_->in_flight.emplace(address);
+    state_->waiting.emplace_back(address);
+    start_waiting_checks(state_);
     return true;
 }
 

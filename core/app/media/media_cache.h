@@ -3,9 +3,15 @@
 // the hour is checked in the background (one check per address at a time) while it is shown as it
 // is. An address found unreachable shows the placeholder picture for an hour.
 //
+// Screens send whatever addresses pages hold, so the work is bounded: at most kMaxChecksRunning
+// checks at a time, kMaxChecksPerHost of them on one host, kMaxChecksWaiting waiting their turn
+// (first come, first served; an address asked for beyond that is checked on a later use), and at
+// most kMaxFindings findings kept (stale ones, then the oldest, make room).
+//
 // Used on the core's loop only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +26,13 @@
 #include "store/store.h"
 
 namespace corvexa::media {
+
+inline constexpr std::size_t kMaxChecksRunning = 8;
+inline constexpr std::size_t kMaxChecksPerHost = 2;
+inline constexpr std::size_t kMaxChecksWaiting = 256;
+inline constexpr std::size_t kMaxFindings = 4096;
+// Longer addresses are shown as they are, never checked.
+inline constexpr std::size_t kMaxCheckedAddressBytes = 4096;
 
 struct MediaCacheParts {
     LoopExecutor loop;
@@ -64,7 +77,8 @@ class MediaCache {
 
   private:
     struct State;
-    static Task<> run_check(std::shared_ptr<State> state, std::string address);
+    static Task<> run_check(std::shared_ptr<State> state, std::string address, std::string host);
+    static void start_waiting_checks(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> state_;
 };

@@ -1,4 +1,5 @@
 #include "app/media/reachability_index.h"
+#include "base/bounded_json.h"
 
 namespace corvexa::media {
 namespace {
@@ -13,7 +14,7 @@ std::optional<json> object_in(const json& stored) {
     if (!stored.is_string()) {
         return std::nullopt;
     }
-    json parsed = json::parse(stored.get_ref<const std::string&>(), nullptr, false);
+    json parsed = parse_untrusted_json_or_discarded(stored.get_ref<const std::string&>());
     if (parsed.is_discarded() || !parsed.is_object()) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 // menus.stop or until the connection closes; the update {"type": "menus", ...state} follows
 // whenever a flag or a badge changes, and badges follow the counters area's "counters" updates.
 #include "app/menus/menus_methods.h"
+#include "base/bounded_json.h"
 
 #include <string>
 
@@ -32,7 +33,7 @@ std::optional<json> counters_in(const std::string& notification) {
     if (notification.find(R"("type":"counters")") == std::string::npos) {
         return std::nullopt;
     }
-    json message = json::parse(notification, nullptr, false);
+    json message = parse_untrusted_json_or_discarded(notification);
     if (message.is_discarded() || !message.contains("params") ||
         message["params"].value("type", "") != "counters" ||
         !message["params"].contains("counters")) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/navigation/navigation_endpoints.h"
+#include "app/debug_log_forwarding.h"
 #include "app/navigation/navigation_methods.h"
 #include "app/navigation/navigation_rules.h"
 #include "app/navigation/truthy.h"
@@ -210,6 +211,7 @@ auto root_state(const NavigationServices& services) {
         }
         const bool debug_mode =
             co_await setting_is_true(services.store, settings_keys::kEnableDebugMode);
+        apply_debug_log_rule(debug_mode, services.ui.page_host);
         const bool collect_statistics =
             co_await setting_is_true(services.store, settings_keys::kCollectStatistics);
         const bool defaults_applied =

@@ -2,6 +2,7 @@
 // and the splash screen.
 #pragma once
 
+#include "app/ui_environment.h"
 #include "base/executor.h"
 #include "bridge/method_registry.h"
 #include "net/api_context.h"
@@ -17,6 +18,8 @@ struct NavigationServices {
     LoopExecutor loop;
     // The "navigate" update.
     net::UpdatePublisher publish;
+    // The page's host name, for the debug log's rule.
+    const UiEnvironment& ui;
 };
 
 void add_navigation_methods(bridge::MethodRegistry& registry, NavigationServices services);

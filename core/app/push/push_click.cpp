@@ -1,4 +1,5 @@
 #include "app/push/push_click.h"
+#include "base/bounded_json.h"
 
 #include <array>
 #include <chrono>
@@ -120,7 +121,7 @@ std::optional<ReadClick> read_click(const PushClick& click) {
                    .action_id = click.action_id,
                    .notification_type = click.notification_type};
     if (read.data.is_string()) {
-        read.data = json::parse(read.data.get<std::string>(), nullptr, false);
+        read.data = parse_untrusted_json_or_discarded(read.data.get<std::string>());
         if (read.data.is_discarded()) {
             debug_log(kClickParseErrorLog);
             return std::nullopt;

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <iostream>
 #include <set>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "app/tests/bridge_connection.h"
 #include "base/testing/temp_dir.h"
 #include "contract/all.h"
+#include "scripted_server.h"
 #include "store/keys/account.h"
 #include "store/store.h"
 #include "store/sync_store.h"
@@ -109,6 +112,37 @@ TEST(CoreMethods, ClearApplicationCacheKeepsTheAccount) {
     EXPECT_TRUE(
         ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"].is_null());
     EXPECT_EQ(ui.call("account.display")["result"]["stored_account_timezone"], "UTC +00:00");
+}
+
+// A server that takes the request and never answers: the call still ends, with an answer to the
+// UI, once the HTTP client's time-out passes (shortened here; the defaults are settings too).
+TEST(CoreMethods, AServerThatNeverAnswersStillGivesTheUiAnAnswer) {
+    using namespace std::chrono_literals;
+    const net::testing::ScriptedServer server([](const net::testing::ScriptedRequest& request) {
+        return request.path() == "/api-general/utils/v1/health-check/"
+                   ? net::testing::ScriptedResponse{}
+                   : net::testing::ScriptedResponse{.never_answer = true};
+    });
+    const std::string address = "http://test-api-lb.localhost:" + std::to_string(server.port());
+    TempDir dir;
+    CoreRuntime runtime(
+        {.data_dir = dir.path(),
+         .api_settings = net::ApiSettings{.primary_api_server = address,
+                                          .secondary_api_server = address,
+                                          .file_storage_server = address,
+                                          .distributed_file_storage_server = address,
+                                          .production_build = false},
+         .http_options = {.header_timeout = 500ms, .exchange_timeout = 2s}});
+    Connection ui(runtime);
+    const auto started = std::chrono::steady_clock::now();
+    const nlohmann::json answer = ui.call("auth.sendCode", {{"text", "ann@example.com"}});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(answer.is_object());
+    EXPECT_TRUE(answer.contains("result") || answer.contains("error")) << answer.dump();
+    EXPECT_EQ(server.count("/api-general/auth/v1/login-email/"), 1U);
+    std::cout << "answered after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms: " << answer.dump() << "\n";
 }
 
 }  // namespace

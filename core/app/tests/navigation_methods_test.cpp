@@ -7,6 +7,7 @@
 #include "app/core_runtime.h"
 #include "app/tests/bridge_connection.h"
 #include "base/testing/temp_dir.h"
+#include "store/device_id.h"
 #include "store/keys/account.h"
 #include "store/keys/settings.h"
 #include "store/sync_store.h"
@@ -154,6 +155,9 @@ namespace {
 TEST(NavigationMethods, TheSessionEndStepsLeaveAWorkingEmptyStore) {
     corvexa::testing::TempDir dir;
     seed(dir, {{store::Record::Account, account::kUsername, "alice"}});
+    // The installation identifier exists before the session ends, so its removal is seen.
+    const std::string device_uuid = store::load_or_create_device_uuid(dir.path());
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / store::kDeviceUuidFileName));
     CoreRuntime runtime(offline(dir));
     testing::Connection ui(runtime);
     for (const char* step :
@@ -163,7 +167,8 @@ TEST(NavigationMethods, TheSessionEndStepsLeaveAWorkingEmptyStore) {
     const nlohmann::json state = ui.call("app.rootState")["result"];
     EXPECT_TRUE(state["username"].is_null());
     EXPECT_EQ(state["defaultsApplied"], false);
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "device_uuid"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / store::kDeviceUuidFileName));
+    EXPECT_NE(store::load_or_create_device_uuid(dir.path()), device_uuid);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +50,37 @@ TEST(ThreadPool, WorkFailureReachesTheAwaitingCoroutine) {
         co_return "";
     }());
     EXPECT_EQ(caught, "bad input");
+}
+
+// Owners declare the loop before the pool: the pool is joined first, while the loop's io_context
+// still exists for the jobs that finish meanwhile and hand their results to it. (The other order
+// frees the io_context under a pool thread; AddressSanitizer shows it: scripts/sanitize.sh.)
+TEST(ThreadPool, JobsStillRunningWhenTheirOwnerGoesEndCleanly) {
+    struct Owner {
+        EventLoop loop;
+        ThreadPool pool{2};
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> started{0};
+        {
+            Owner owner;
+            for (int job = 0; job < 8; ++job) {
+                spawn_detached(owner.loop.executor(),
+                               [](ThreadPool& pool, std::atomic<int>& count) -> Task<> {
+                                   co_await run_on_pool(pool, [&count] {
+                                       ++count;
+                                       std::this_thread::sleep_for(2ms);
+                                       return 0;
+                                   });
+                               }(owner.pool, started));
+            }
+            while (started.load() == 0) {
+                std::this_thread::yield();
+            }
+            owner.loop.stop();
+        }
+        EXPECT_GT(started.load(), 0);
+    }
 }
 
 TEST(Sleep, CancelEndsTheWaitEarlyAndQuietly) {

@@ -32,7 +32,9 @@ class RunningServer {
         add_builtin_methods(registry_);
         std::promise<std::uint16_t> started;
         asio::post(loop_.executor(), [&] {
-            server_ = start_dev_server(loop_.executor(), registry_, updates_, {});
+            DevServerOptions options;
+            options.launch_secret = test_support::test_launch_secret;
+            server_ = start_dev_server(loop_.executor(), registry_, updates_, std::move(options));
             started.set_value(server_->port());
         });
         port_ = started.get_future().get();

@@ -58,6 +58,7 @@ class DevServerTest : public test_support::UiDistFixture {
 
     std::optional<DevServer> start(DevServerOptions options = {}) {
         options.files = directory_file_source(dist);
+        options.launch_secret = test_support::test_launch_secret;
         return start_dev_server(loop.executor(), registry, updates, std::move(options));
     }
 
@@ -209,10 +210,12 @@ TEST_F(DevServerTest, UpgradeIsRefusedToForeignOrigins) {
          {std::string("http://evil.example"), std::string("null"), origin("evil.example"),
           "http://127.0.0.1:" + std::to_string(port + 1),
           "https://127.0.0.1:" + std::to_string(port)}) {
-        EXPECT_THROW((void)WebSocketClient(port, foreign), std::runtime_error) << foreign;
+        EXPECT_THROW((void)WebSocketClient(port, std::optional<std::string>(foreign)),
+                     std::runtime_error)
+            << foreign;
     }
     for (const std::string& own : {origin("127.0.0.1"), origin("localhost")}) {
-        WebSocketClient client(port, own);
+        WebSocketClient client(port, std::optional<std::string>(own));
         expect_ping_works(client);
     }
     const auto refused = http_get(port, "/bridge",
@@ -225,10 +228,63 @@ TEST_F(DevServerTest, UpgradeIsRefusedToForeignOrigins) {
 }
 
 TEST_F(DevServerTest, UpgradeOnlyAtTheBridgePath) {
-    EXPECT_THROW((void)WebSocketClient(port, std::nullopt, "/"), std::runtime_error);
-    EXPECT_THROW((void)WebSocketClient(port, std::nullopt, "/bridge/x"), std::runtime_error);
-    WebSocketClient with_query(port, std::nullopt, "/bridge?v=1");
+    const std::string own = origin("127.0.0.1");
+    EXPECT_THROW((void)WebSocketClient(port, own, "/?secret=test-launch-secret"),
+                 std::runtime_error);
+    EXPECT_THROW((void)WebSocketClient(port, own, "/bridge/x?secret=test-launch-secret"),
+                 std::runtime_error);
+    WebSocketClient with_query(port, own, "/bridge?v=1&secret=test-launch-secret");
     expect_ping_works(with_query);
+}
+
+// Any local program can reach the loopback port; only the one that started the server (and the
+// page it opened) knows the secret. Browsers' pages send their origin; other programs can too,
+// so neither a missing origin nor a missing secret passes.
+TEST_F(DevServerTest, UpgradeNeedsTheLaunchSecretAndAnOrigin) {
+    const std::string own = origin("127.0.0.1");
+    struct Case {
+        std::string name;
+        std::optional<std::string> origin;
+        std::string target;
+    };
+    const std::vector<Case> refused = {
+        {"no secret", own, "/bridge"},
+        {"empty secret", own, "/bridge?secret="},
+        {"wrong secret", own, "/bridge?secret=test-launch-secreT"},
+        {"longer secret", own, "/bridge?secret=test-launch-secret2"},
+        {"secret as another parameter", own, "/bridge?bridge=test-launch-secret"},
+        {"secret in the path", own, "/bridge/test-launch-secret"},
+        {"no origin", std::nullopt, std::string(test_support::test_bridge_target)},
+    };
+    for (const auto& [name, sent_origin, target] : refused) {
+        EXPECT_THROW((void)WebSocketClient(port, sent_origin, target), std::runtime_error) << name;
+    }
+    const auto answer = http_get(port, "/bridge",
+                                 {{"Connection", "Upgrade"},
+                                  {"Upgrade", "websocket"},
+                                  {"Sec-WebSocket-Version", "13"},
+                                  {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
+                                  {"Origin", own}});
+    EXPECT_EQ(answer.status, 403);
+
+    // A server started without a secret accepts no bridge connection at all.
+    auto no_secret = on_loop([this] {
+        DevServerOptions options;
+        options.files = directory_file_source(dist);
+        return std::optional<DevServer>(
+            start_dev_server(loop.executor(), registry, updates, std::move(options)));
+    });
+    const std::uint16_t other_port = no_secret->port();
+    EXPECT_THROW((void)WebSocketClient(other_port, "http://127.0.0.1:" + std::to_string(other_port),
+                                       "/bridge?secret="),
+                 std::runtime_error);
+    on_loop([&] {
+        no_secret.reset();
+        return 0;
+    });
+
+    WebSocketClient client(port);
+    expect_ping_works(client);
 }
 
 TEST_F(DevServerTest, ServesTheUiFiles) {

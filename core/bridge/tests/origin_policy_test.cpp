@@ -7,14 +7,14 @@
 namespace corvexa::bridge {
 namespace {
 
-TEST(OriginPolicy, OnlyThisServersOwnPagesOrNoBrowserAtAll) {
+TEST(OriginPolicy, OnlyThisServersOwnPages) {
     constexpr std::uint16_t port = 43123;
     struct Case {
         std::optional<std::string_view> origin;
         bool allowed;
     };
     const Case cases[] = {
-        {std::nullopt, true},
+        {std::nullopt, false},
         {"http://127.0.0.1:43123", true},
         {"http://localhost:43123", true},
         {"http://127.0.0.1:43124", false},

@@ -143,6 +143,78 @@ TEST_F(KeyPair, ImportRefusesWhatWebCryptoRefuses) {
     EXPECT_TRUE(import_public_jwk(without(without(without(good_public, "alg"), "key_ops"), "ext")));
 }
 
+// Keys from servers, peers and files whose numbers cannot make a working key: refused on import
+// with a reason, so that no later encryption or decryption fails half-way.
+TEST_F(KeyPair, ImportRefusesKeysWhoseNumbersCannotWork) {
+    const json good_public = export_public_jwk(public_half(pair()));
+    const json good_private = export_private_jwk(pair());
+    const auto number = [](Bytes bytes) { return base64url_encode(bytes); };
+    const auto with = [](json jwk, const char* member, json value) {
+        jwk[member] = std::move(value);
+        return jwk;
+    };
+    const auto without_crt = [](json jwk) {
+        for (const char* member : {"p", "q", "dp", "dq", "qi"}) {
+            jwk.erase(member);
+        }
+        return jwk;
+    };
+    const auto altered = [](const json& jwk, const char* member) {
+        auto bytes = base64url_decode(jwk[member].get<std::string>()).value();
+        bytes[bytes.size() / 2] ^= 0x10U;
+        return base64url_encode(bytes);
+    };
+    auto even_modulus = base64url_decode(good_public["n"].get<std::string>()).value();
+    even_modulus.back() &= 0xFEU;
+    Bytes huge_modulus(4096, 0xFF);  // 32768 bits
+    Bytes small_modulus(128, 0xFF);  // 1024 bits
+
+    struct Case {
+        const char* name;
+        json jwk;
+    };
+    const Case public_cases[] = {
+        {"1-bit modulus", with(good_public, "n", number({1}))},
+        {"zero modulus", with(good_public, "n", number({0}))},
+        {"even modulus", with(good_public, "n", number(even_modulus))},
+        {"32768-bit modulus", with(good_public, "n", number(huge_modulus))},
+        {"1024-bit modulus", with(good_public, "n", number(small_modulus))},
+        {"modulus text far too long", with(good_public, "n", std::string(100'000, 'A'))},
+        {"exponent 1", with(good_public, "e", number({1}))},
+        {"even exponent", with(good_public, "e", number({1, 0, 0}))},
+        {"exponent of 72 bits", with(good_public, "e", number(Bytes(9, 0xFF)))},
+    };
+    for (const Case& c : public_cases) {
+        const auto read = read_public_jwk(c.jwk);
+        const auto* refused = std::get_if<KeyRefusal>(&read);
+        ASSERT_NE(refused, nullptr) << c.name;
+        EXPECT_FALSE(refused->reason.empty()) << c.name;
+        EXPECT_FALSE(import_public_jwk(c.jwk)) << c.name;
+    }
+    const Case private_cases[] = {
+        {"1-byte d, no CRT members", with(without_crt(good_private), "d", number({3}))},
+        {"d zero", with(without_crt(good_private), "d", number({0}))},
+        {"d of another key, no CRT members",
+         with(without_crt(good_private), "d", altered(good_private, "d"))},
+        {"d altered, CRT members kept", with(good_private, "d", altered(good_private, "d"))},
+        {"p altered", with(good_private, "p", altered(good_private, "p"))},
+        {"dq altered", with(good_private, "dq", altered(good_private, "dq"))},
+        {"qi altered", with(good_private, "qi", altered(good_private, "qi"))},
+        {"1-bit modulus", with(good_private, "n", number({1}))},
+    };
+    for (const Case& c : private_cases) {
+        const auto read = read_private_jwk(c.jwk);
+        const auto* refused = std::get_if<KeyRefusal>(&read);
+        ASSERT_NE(refused, nullptr) << c.name;
+        EXPECT_FALSE(refused->reason.empty()) << c.name;
+        EXPECT_FALSE(import_private_jwk(c.jwk)) << c.name;
+    }
+    // The real ones still import, with and without the CRT members.
+    EXPECT_TRUE(std::holds_alternative<RsaPublicKey>(read_public_jwk(good_public)));
+    EXPECT_TRUE(std::holds_alternative<RsaPrivateKey>(read_private_jwk(good_private)));
+    EXPECT_TRUE(std::holds_alternative<RsaPrivateKey>(read_private_jwk(without_crt(good_private))));
+}
+
 TEST_F(KeyPair, DecryptionFailsQuietlyForAnotherKeysOrAlteredCiphertext) {
     const RsaPrivateKey other = generate_rsa_key(2048);
     const Bytes ciphertext = rsa_oaep_encrypt(public_half(other), Bytes{7, 7, 7});

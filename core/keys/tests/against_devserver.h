@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bridge/method_registry.h"
-#include "devserver/devserver.h"
+#include "devserver/testing/local_devserver.h"
 #include "keys/key_methods.h"
 #include "keys/key_services.h"
 #include "net/api_context.h"
@@ -40,8 +40,6 @@ class AgainstDevserver : public ::testing::Test {
     AgainstDevserver& operator=(AgainstDevserver&&) = delete;
     ~AgainstDevserver() override {
         loop_.stop();
-        server_.stop();
-        serving_.join();
         for (std::thread& dialog : dialogs_) {
             dialog.join();
         }
@@ -49,18 +47,12 @@ class AgainstDevserver : public ::testing::Test {
 
     // A /dev/ control request; its answer's JSON body.
     json dev(net::HttpMethod method, const std::string& path, const json& body = nullptr) {
-        net::HttpRequest request{.method = method,
-                                 .url = server_.base_url() + path,
-                                 .headers = {{"Content-Type", "application/json"}},
-                                 .body = body.is_null() ? "" : body.dump()};
-        const net::HttpResult result = run_on_loop(loop_, http_.send(std::move(request), {}));
-        const auto& response = std::get<net::HttpResponse>(result);
-        return json::parse(response.body);
+        return server_.dev(method, path, body);
     }
 
     // Signs in (a fresh account, or fresh tokens for a known one) and stores the tokens.
     void sign_in(const std::string& username) {
-        const json tokens = dev(net::HttpMethod::Post, "/dev/accounts", {{"username", username}});
+        const json tokens = server_.make_account(username);
         put(account::kAccessToken, tokens["access"]);
         put(account::kRefreshToken, tokens["refresh"]);
     }
@@ -109,16 +101,15 @@ class AgainstDevserver : public ::testing::Test {
         return published_;
     }
 
-    devserver::DevServer server_{devserver::Options{.port = 0, .dev_control = true}};
-    std::thread serving_{[this] { server_.run(); }};
     corvexa::testing::TempDir dir_;
     std::filesystem::path downloads_ = dir_.path() / "downloads";
+    EventLoop loop_;  // before the store and the pool: their threads finish while it exists
     store::Store store_{dir_.path()};
     net::testing::FakeSleeper sleeper_;
     net::testing::CapturedLogs logs_;
     ThreadPool pool_{2};
-    EventLoop loop_;
     net::HttpClient http_{loop_.executor()};
+    corvexa::testing::LocalDevserver server_{loop_, http_};
     mutable std::mutex mutex_;
     std::vector<std::string> suggested_names_;
     std::vector<json> published_;
@@ -127,16 +118,7 @@ class AgainstDevserver : public ::testing::Test {
     net::ApiContext api_{
         .store = store_,
         .http = http_,
-        .settings =
-            net::ApiSettings{
-                .primary_api_server =
-                    "http://test-api-lb.localhost:" + std::to_string(server_.port()),
-                .secondary_api_server =
-                    "http://test-api.localhost:" + std::to_string(server_.port()),
-                .file_storage_server = server_.base_url(),
-                .distributed_file_storage_server = server_.base_url(),
-                .production_build = false,
-            },
+        .settings = server_.api_settings(),
         .sleep = sleeper_.sleeper(),
         .publish_update =
             [this](const json& update) {

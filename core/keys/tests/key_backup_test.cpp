@@ -111,16 +111,33 @@ TEST_F(KeyBackup, ARestoreFileThatIsNotThePrivateKeyChangesNothing) {
     json no_d = json::parse(private_key.get<std::string>());
     no_d.erase("d");
 
+    json tiny_d = json::parse(private_key.get<std::string>());
+    for (const char* member : {"p", "q", "dp", "dq", "qi"}) {
+        tiny_d.erase(member);
+    }
+    tiny_d["d"] = "Aw";  // d = 3, no CRT members
+    json one_bit_modulus = json::parse(private_key.get<std::string>());
+    one_bit_modulus["n"] = "AQ";
+    std::string deep_objects;
+    for (int i = 0; i < 100'000; ++i) {
+        deep_objects += R"({"a":)";
+    }
+
     const std::string files[] = {
         "not json at all",
         "[1, 2, 3]",
         R"({"kty":"RSA"})",
         no_d.dump(),
         crypto::export_private_jwk(other).dump(),  // a key of another pair
+        std::string(100'000, '[') + std::string(100'000, ']'),
+        deep_objects,
+        R"({"kty":"RSA","n":")" + std::string(1024 * 1024, 'A') + R"("})",
+        tiny_d.dump(),
+        one_bit_modulus.dump(),
     };
     for (const std::string& text : files) {
         const Result<json> result = call_method("keys.restoreBackup", {{"text", text}});
-        EXPECT_TRUE(result.is_error()) << text;
+        EXPECT_TRUE(result.is_error()) << text.substr(0, 80);
         EXPECT_EQ(stored(account::kPrivateKey), private_key);
     }
     const auto lines = logs_.debug();
@@ -128,7 +145,7 @@ TEST_F(KeyBackup, ARestoreFileThatIsNotThePrivateKeyChangesNothing) {
                             [](const std::string& line) {
                                 return line.starts_with("Error reading or parsing the file:|");
                             }),
-              5);
+              static_cast<std::ptrdiff_t>(std::size(files)));
     for (const std::string& line : lines) {  // the reason only, never the file's text
         EXPECT_EQ(line.find("not json at all"), std::string::npos) << line;
     }

@@ -76,6 +76,47 @@ TEST(WritePrivateTextFile, ReplacesTheFileReadableByTheOwnerOnly) {
     EXPECT_TRUE(write_private_text_file(dir.path() / "missing" / "x.txt", "x").is_error());
 }
 
+// A link planted where the backup goes (or where its temporary file goes) is replaced, never
+// written through: the file it points to keeps its content, and no file appears at its target.
+TEST(WritePrivateTextFile, DoesNotFollowALinkPlantedAtThePath) {
+    namespace fs = std::filesystem;
+    corvexa::testing::TempDir dir;
+    const auto read = [](const fs::path& path) {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    };
+    const auto victim = dir.path() / "victim.txt";
+    std::ofstream(victim) << "the victim's own content";
+    const auto missing_target = dir.path() / "created-through-the-link.txt";
+
+    struct Case {
+        const char* name;
+        fs::path link;
+        fs::path target;
+    };
+    const Case cases[] = {
+        {"link to an existing file", dir.path() / "a.txt", victim},
+        {"dangling link", dir.path() / "b.txt", missing_target},
+        {"link at the temporary name", dir.path() / "c.txt.tmp", victim},
+    };
+    for (const auto& [name, link, target] : cases) {
+        fs::create_symlink(target, link);
+        fs::path path = link;
+        if (path.extension() == ".tmp") {
+            path.replace_extension();
+        }
+        ASSERT_TRUE(write_private_text_file(path, "{\"d\":\"secret\"}").has_value()) << name;
+        EXPECT_FALSE(fs::is_symlink(path)) << name;
+        EXPECT_EQ(read(path), "{\"d\":\"secret\"}") << name;
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << name;
+        EXPECT_EQ(read(victim), "the victim's own content") << name;
+        EXPECT_FALSE(fs::exists(missing_target)) << name;
+    }
+}
+
 TEST(LastUpdateLabel, IsDayMonthYearAndTimeWithLeadingZeros) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();

@@ -5,6 +5,7 @@
 #include "base/event_loop.h"
 #include "base/testing/run_on_loop.h"
 #include "base/testing/temp_dir.h"
+#include "crypto/base64.h"
 #include "crypto/jwk.h"
 #include "crypto/key_fingerprint.h"
 #include "crypto/key_wrap.h"
@@ -44,9 +45,9 @@ class Device {
   private:
     KeyPairTexts pair_;
     corvexa::testing::TempDir dir_;
+    EventLoop loop_;  // before the store and the pool: their threads finish while it exists
     store::Store store_{dir_.path()};
     ThreadPool pool_{1};
-    EventLoop loop_;
 };
 
 // Two 2048-bit pairs for the suite (the size does not matter to these rules).
@@ -63,6 +64,14 @@ class KeyMaps : public ::testing::Test {
     static inline crypto::RsaPrivateKey* first_ = nullptr;   // NOLINT: shared by the suite
     static inline crypto::RsaPrivateKey* second_ = nullptr;  // NOLINT
 };
+
+std::string repeated(std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
 
 TEST(KeyMapParsing, AcceptsObjectsJsonTextAndTheSingleQuotedForm) {
     const json map = {{"f1", "w1"}, {"f2", "w2"}};
@@ -84,6 +93,13 @@ TEST(KeyMapParsing, AcceptsObjectsJsonTextAndTheSingleQuotedForm) {
         {"not JSON, not single-quoted", json("f1=w1"), std::nullopt},
         {"quotes but not around a name", json("{f1: 'w1'}"), std::nullopt},
         {"wrapped in single quotes", json("'{\"f1\":\"w1\"}'"), std::nullopt},
+        // Hostile texts: read in one pass (no regular expression to overflow the stack), and
+        // no parse recursing without bound.
+        {"an opening quote never closed", json("{'" + std::string(27'000, 'a')), std::nullopt},
+        {"30,000 quoted names without a colon", json(repeated(",'a'", 30'000)), std::nullopt},
+        {"100,000 nested arrays", json(std::string(100'000, '[') + std::string(100'000, ']')),
+         std::nullopt},
+        {"100,000 nested objects, single-quoted", json(repeated("{'a':", 100'000)), std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parse_key_map(c.specific_key), c.expected) << c.name;
@@ -147,8 +163,23 @@ TEST_F(KeyMaps, EveryMissingPieceGivesNoChatKey) {
 
 TEST_F(KeyMaps, KeysThatCannotBeUsedAreLeftOutOfAMap) {
     const crypto::SecureBytes chat_key = crypto::new_chat_key();
-    const json map = key_map_for(chat_key, json::array({key_pair_texts(*first_).public_jwk,
-                                                        "not a key", R"({"kty":"EC"})"}));
+    // One member's unusable key (its numbers cannot encrypt) leaves only that key out.
+    const json good = json::parse(key_pair_texts(*first_).public_jwk);
+    const auto with_modulus = [&good](const crypto::Bytes& modulus) {
+        json jwk = good;
+        jwk["n"] = crypto::base64url_encode(modulus);
+        return jwk;
+    };
+    auto even = crypto::base64url_decode(good["n"].get<std::string>()).value();
+    even.back() &= 0xFEU;
+    const json unusable[] = {with_modulus({1}), with_modulus(even),
+                             with_modulus(crypto::Bytes(4096, 0xFF))};
+    for (const json& jwk : unusable) {
+        EXPECT_FALSE(wrap_chat_key_for(chat_key, jwk)) << jwk["n"].get<std::string>().size();
+    }
+    const json map = key_map_for(
+        chat_key, json::array({unusable[0], key_pair_texts(*first_).public_jwk, "not a key",
+                               R"({"kty":"EC"})", unusable[1], unusable[2]}));
     EXPECT_EQ(map.size(), 1U);
     EXPECT_FALSE(wrap_chat_key_for(chat_key, json("not a key")));
     EXPECT_EQ(wrap_chat_key_for(chat_key, json::parse(key_pair_texts(*first_).public_jwk))->size(),

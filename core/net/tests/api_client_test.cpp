@@ -176,6 +176,39 @@ INSTANTIATE_TEST_SUITE_P(
         return kind_name(info.param.kind) + "_then_" + std::to_string(info.param.second_status);
     });
 
+// --- hostile answers ---------------------------------------------------------------------------
+
+// Bodies no caller can use safely: nested without bound, or far too large to go on to the UI or
+// into a notice. Each fails cleanly; what is kept of an error body is small.
+TEST_F(ApiClient, HostileBodiesAreKeptAsBoundedText) {
+    sign_in();
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string huge(5 * 1024 * 1024, 'x');
+    struct Case {
+        std::string name;
+        int status;
+        std::string body;
+        std::size_t max_kept_bytes;
+    };
+    const std::vector<Case> cases = {
+        {"deep success body", 200, deep, deep.size()},
+        {"deep error body", 400, deep, 4 * 1024 + 3},
+        {"5 MB error body", 400, huge, 4 * 1024 + 3},
+        {"deep error body within 64 KB", 400, std::string(20'000, '[') + std::string(20'000, ']'),
+         40'000},
+    };
+    for (const auto& [name, status, body, max_kept_bytes] : cases) {
+        primary_script_ = [status = status, body = body](const ScriptedRequest& request) {
+            return request.path() == kHealthPath ? answer(200) : answer(status, body);
+        };
+        const auto result = call_thing(ClientKind::General);
+        const json& kept = status == 200 ? result.value() : result.error().body;
+        ASSERT_TRUE(kept.is_string()) << name;
+        EXPECT_LE(kept.get_ref<const std::string&>().size(), max_kept_bytes) << name;
+        EXPECT_NO_THROW((void)kept.dump()) << name;
+    }
+}
+
 class ApiStatus500 : public ApiClient, public ::testing::WithParamInterface<ClientKind> {};
 
 TEST_P(ApiStatus500, IsNeverRetriedAndForgetsOnlyAnApiServer) {

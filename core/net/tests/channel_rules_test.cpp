@@ -61,29 +61,27 @@ TEST(ChannelCatalogue, FirstFramesCarryTheTokenAndTheKindsArgument) {
     EXPECT_EQ(first_frame(SocketKind::Public, "", {.name = "qr-login"}), std::nullopt);
 }
 
-TEST(ChannelCatalogue, ControlFramesIgnoredPerChannel) {
+TEST(ChannelCatalogue, ControlFramesAreExactlyTheServersThreeTexts) {
     struct Case {
-        std::string_view channel;
         std::string_view frame;
-        bool ignored;
+        bool control;
     };
     const Case cases[] = {
-        {"messages", "Authentication successful.", true},
-        {"qr-login", "Authentication successful.", true},
-        {"messages", "Token is invalid or expired.", false},
-        {"comments", "[]", false},
-        {"qr-login", "[]", false},
-        {"counters", "Token is invalid or expired.", true},
-        {"call", "[]", true},
-        {"new-feed-posts", "[]", true},
-        {"new-moments", "Token is invalid or expired.", true},
-        {"new-blog-posts", "[]", true},
-        {"new-timeline-items", "Token is invalid or expired.", true},
-        {"counters", "{}", false},
-        {"counters", "[ ]", false},
+        {"Authentication successful.", true},
+        {"Token is invalid or expired.", true},
+        {"[]", true},
+        // Near misses are frames like any other.
+        {"[ ]", false},
+        {"[]\n", false},
+        {"authentication successful.", false},
+        {"Authentication successful", false},
+        {"Token is invalid or expired", false},
+        {"{}", false},
+        {"", false},
+        {R"({"new_posts": 2})", false},
     };
-    for (const auto& [channel, frame, ignored] : cases) {
-        EXPECT_EQ(is_ignored_control_frame(channel, frame), ignored) << channel << " " << frame;
+    for (const auto& [frame, control] : cases) {
+        EXPECT_EQ(is_control_frame(frame), control) << "'" << frame << "'";
     }
 }
 

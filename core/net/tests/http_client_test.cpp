@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/asio.h"
+#include "drip_server.h"
 #include "net_test_support.h"
 #include "scripted_server.h"
 #include "test_certificate.h"
@@ -174,6 +175,47 @@ TEST(HttpClientTls, AcceptsOnlyATrustedCertificateForTheHostName) {
             EXPECT_NE(error->message.find("TLS handshake"), std::string::npos) << error->message;
             EXPECT_EQ(server.requests().size(), 0U) << label;
         }
+    }
+}
+
+// Servers that hang or drag an answer out: each exchange ends with a time-out (or the size limit)
+// instead of waiting for ever. The limits are shortened here; the defaults are the same rules.
+TEST(HttpClientLimits, AServerThatHangsOrDripsEndsTheRequest) {
+    using testing::DripServer;
+    const HttpClientOptions options{.header_timeout = 300ms,
+                                    .idle_timeout = 300ms,
+                                    .exchange_timeout = 1500ms,
+                                    .max_body_bytes = 1000};
+    const std::string big_header = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n";
+    struct Case {
+        std::string name;
+        std::string answer;
+        std::chrono::milliseconds interval;
+        bool timed_out;
+    };
+    const std::vector<Case> cases = {
+        {"never answers", "", 10ms, true},
+        {"header a byte at a time", "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(200, 'a'), 50ms,
+         true},
+        {"body a byte at a time",
+         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(100, 'x'), 20ms, true},
+        {"header, then silence", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab", 1ms, true},
+        {"body over the limit", big_header + std::string(5000, 'x'), 0ms, false},
+    };
+    for (const auto& [name, answer, interval, timed_out] : cases) {
+        const DripServer server(answer, interval);
+        EventLoop loop;
+        HttpClient client(loop.executor(), options);
+        const auto started = std::chrono::steady_clock::now();
+        const HttpResult result =
+            testing::run_on_loop(loop, client.send(HttpRequest{.url = server.address() + "/"}, {}));
+        const auto took = std::chrono::steady_clock::now() - started;
+        loop.stop();
+        const auto* error = std::get_if<TransportError>(&result);
+        ASSERT_NE(error, nullptr) << name;
+        EXPECT_EQ(error->timed_out, timed_out) << name << ": " << error->message;
+        // Not a speed check: far inside "for ever", well past the exchange time-out.
+        EXPECT_LT(took, 10s) << name;
     }
 }
 

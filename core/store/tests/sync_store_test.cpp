@@ -135,3 +135,27 @@ TEST_F(SyncStoreTest, KeysSkipsRowsOfUnknownRecordsWhichClearStillRemoves) {
 
 }  // namespace
 }  // namespace corvexa::store
+
+namespace corvexa::store {
+namespace {
+
+// The data folder holds the store and its key file: only its owner may look inside, also when
+// a host or a shell made it earlier with the umask's wider mode.
+TEST(DataFolder, IsOwnerOnlyWhetherNewOrMadeEarlierWithAWiderMode) {
+    namespace fs = std::filesystem;
+    testing::TempDir dir;
+    const fs::path made_earlier = dir.path() / "made-earlier";
+    fs::create_directories(made_earlier);
+    fs::permissions(made_earlier, fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    const fs::path new_folder = dir.path() / "parent" / "new";
+    for (const fs::path& folder : {made_earlier, new_folder}) {
+        { SyncStore store(folder); }
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all)
+            << folder;
+    }
+}
+
+}  // namespace
+}  // namespace corvexa::store

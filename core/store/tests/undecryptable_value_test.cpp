@@ -133,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Tampers, UndecryptableValue, ::testing::ValuesIn(kTampe
 TEST(DecryptedValueNotJson, ReadsAsNullAndEndsTheSession) {
     using namespace std::string_literals;
     const std::vector<std::string> not_json = {
-        "not json at all", "", "{\"a\":", "\"\xff\xfe\"", "\"\xc0\xaf\"", "[1,2]\0garbage"s};
+        "not json at all", "", "{\"a\":", "\"\xff\xfe\"", "\"\xc0\xaf\"", "[1,2]\0garbage"s,
+        // Nested far deeper than anything the core writes: refused before it is parsed.
+        std::string(100'000, '[') + std::string(100'000, ']')};
     for (const std::string& text : not_json) {
         TempDir dir;
         {
@@ -147,8 +149,8 @@ TEST(DecryptedValueNotJson, ReadsAsNullAndEndsTheSession) {
         store.set_session_end_handler([&] { ++session_ends; });
         CapturedLogs logs;
 
-        EXPECT_TRUE(store.get(Record::Account, kTokenKey).is_null()) << text;
-        EXPECT_EQ(session_ends, 1) << text;
+        EXPECT_TRUE(store.get(Record::Account, kTokenKey).is_null()) << text.substr(0, 40);
+        EXPECT_EQ(session_ends, 1) << text.substr(0, 40);
         if (debug_log_enabled()) {  // never in a production build
             ASSERT_EQ(logs.debug.size(), 1U) << text;
             EXPECT_TRUE(logs.debug[0].starts_with("Error parsing JSON from decrypted data:|"));

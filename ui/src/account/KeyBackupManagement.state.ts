@@ -5,6 +5,7 @@ import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { isNoResult } from '@/core';
 import { keys, onKeysReissueProgress, type KeyStatus } from '@/core/keys';
+import type { ScreenSignal } from '@/app/screenLifecycle';
 
 export type { KeyStatus } from '@/core/keys';
 
@@ -21,7 +22,7 @@ export interface KeyBackupState {
   switchRevision: number;
 }
 
-export function createKeyBackup(signal: AbortSignal) {
+export function createKeyBackup(screen: ScreenSignal) {
   const state = reactive<KeyBackupState>({
     status: null,
     loading: true,
@@ -51,7 +52,7 @@ export function createKeyBackup(signal: AbortSignal) {
   async function load(): Promise<void> {
     state.loading = true;
     try {
-      state.status = await keys.status({}, { signal });
+      state.status = await keys.status({}, { signal: screen.signal });
     } catch (error) {
       report(error, 'keys.status');
     } finally {
@@ -61,7 +62,7 @@ export function createKeyBackup(signal: AbortSignal) {
 
   function downloadBackup(): Promise<void> {
     return run('keys.downloadBackup', async () => {
-      await keys.downloadBackup({}, { signal });
+      await keys.downloadBackup({}, { signal: screen.signal });
     });
   }
 
@@ -75,14 +76,14 @@ export function createKeyBackup(signal: AbortSignal) {
         debugLog(error instanceof Error ? error.message : error, restoreFailedLabel);
         return;
       }
-      state.status = await keys.restoreBackup({ text }, { signal });
+      state.status = await keys.restoreBackup({ text }, { signal: screen.signal });
     });
   }
 
   function setBackup(enabled: boolean): Promise<void> {
     return run('keys.setBackup', async () => {
       try {
-        state.status = await keys.setBackup({ enabled }, { signal });
+        state.status = await keys.setBackup({ enabled }, { signal: screen.signal });
       } catch (error) {
         state.switchRevision += 1; // the switch shows the status it had
         throw error;
@@ -97,7 +98,7 @@ export function createKeyBackup(signal: AbortSignal) {
         state.reissueProgress = update.steps > 0 ? update.step / update.steps : 0;
       });
       try {
-        state.status = await keys.reissue({}, { signal });
+        state.status = await keys.reissue({}, { signal: screen.signal });
       } finally {
         stop();
         state.reissueProgress = null;

@@ -31,6 +31,8 @@ vi.mock('@/core', async (importOriginal) => ({
   },
 }));
 
+vi.mock('@/app/useScreenLifecycle', async () => (await import('@/app/screenLifecycle.testing')).enteredOnMount);
+
 const publicKey = '{"alg":"RSA-OAEP-256","e":"AQAB","ext":true,"key_ops":["encrypt"],"kty":"RSA","n":"x"}';
 const held: KeyStatus = {
   deviceKey: true,

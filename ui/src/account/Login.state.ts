@@ -5,16 +5,26 @@ import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { replace } from '@/app/navigation';
 import { noticeText, type NoticeAnswer } from '@/account/authNotices';
-import { followResendCountdown } from '@/account/resendCountdown';
+import { followResendCountdown, resendCountdownState, resetCountdown } from '@/account/resendCountdown';
 import { listenForSessionStart, loadPage } from '@/account/sessionStart';
 import { showToast } from '@/components/toasts';
 import { translate } from '@/app/i18n';
+import { pushHooks } from '@/app/pushHooks';
+import type { ScreenSignal } from '@/app/screenLifecycle';
 import { isNoResult } from '@/core';
-import { auth, onAuthProgress, onAuthQrSignedIn, onAuthQrText, type AuthConfirmCodeResult, type AuthSendCodeResult } from '@/core/account';
+import {
+  auth,
+  onAuthProgress,
+  onAuthQrSignedIn,
+  onAuthQrText,
+  type AuthConfirmCodeResult,
+  type AuthSendCodeResult,
+} from '@/core/account';
 
 export type LoginStep = 'contact' | 'code';
 
 export type SendCodeAnswer = AuthSendCodeResult;
+/** step is set when the session could not be started: signed out again, back to the first step. */
 export type ConfirmAnswer = AuthConfirmCodeResult;
 
 export interface LoginState {
@@ -49,7 +59,11 @@ async function tell(answer: NoticeAnswer): Promise<void> {
   }
 }
 
-export function createLogin(signal: AbortSignal) {
+/**
+ * The screen's state and actions. `open` when the page is entered and `leave` when it is left:
+ * the core then stops the countdown and the qr-login channel, and entering again starts anew.
+ */
+export function createLogin(screen: ScreenSignal) {
   const state = reactive<LoginState>({
     step: 'contact',
     contact: '',
@@ -60,32 +74,45 @@ export function createLogin(signal: AbortSignal) {
     progress: null,
     qrText: null,
   });
-  const { countdown, stop: stopCountdown } = followResendCountdown('login');
-  const stops = [
-    stopCountdown,
-    onAuthQrText((update) => {
-      state.qrText = update.text;
-    }),
-    onAuthProgress((update) => {
-      state.progress = update.steps > 0 ? update.step / update.steps : null;
-    }),
-    onAuthQrSignedIn(() => {
-      // The page sees the stored access token and goes on to /timeline.
-      window.location.reload();
-    }),
-  ];
+  const countdown = resendCountdownState();
+  let stops: (() => void)[] = [];
   let contactCheck = 0;
-  let left = false;
+
+  function listen(): void {
+    stops = [
+      followResendCountdown('login', countdown),
+      onAuthQrText((update) => {
+        state.qrText = update.text;
+      }),
+      onAuthProgress((update) => {
+        state.progress = update.steps > 0 ? update.step / update.steps : null;
+      }),
+      onAuthQrSignedIn(() => {
+        // The page sees the stored access token and goes on to /timeline.
+        window.location.reload();
+      }),
+    ];
+  }
 
   /** False when a token is stored: the screen then goes to /timeline. */
   async function open(): Promise<boolean> {
+    if (stops.length === 0) {
+      listen();
+    }
+    // The core forgot the last visit's code request: start from the first step.
+    state.step = 'contact';
+    state.qrText = null;
+    resetCountdown(countdown);
     try {
-      const answer = await auth.openLogin({}, { signal });
+      const answer = await auth.openLogin({}, { signal: screen.signal });
+      if (answer.pushUsername) {
+        void pushHooks.signIn(answer.pushUsername).catch((error: unknown) => report(error, 'Push sign-in'));
+      }
       if (answer.signedIn) {
         replace('/timeline');
         return false;
       }
-      const known = await auth.qrText({}, { signal });
+      const known = await auth.qrText({}, { signal: screen.signal });
       state.qrText ??= known.text;
       return true;
     } catch (error) {
@@ -95,11 +122,10 @@ export function createLogin(signal: AbortSignal) {
   }
 
   function leave(): void {
-    if (left) {
+    if (stops.length === 0) {
       return;
     }
-    left = true;
-    for (const stop of stops) {
+    for (const stop of stops.splice(0)) {
       stop();
     }
     auth.closeLogin().catch((error: unknown) => report(error, 'auth.closeLogin'));
@@ -110,7 +136,7 @@ export function createLogin(signal: AbortSignal) {
     state.contact = text;
     const check = ++contactCheck;
     try {
-      const answer = await auth.checkContact({ text }, { signal });
+      const answer = await auth.checkContact({ text }, { signal: screen.signal });
       if (check === contactCheck) {
         state.blockedRegion = answer.blockedRegion;
       }
@@ -138,8 +164,8 @@ export function createLogin(signal: AbortSignal) {
     try {
       const answer =
         method === 'auth.sendCode'
-          ? await auth.sendCode({ text: state.contact }, { signal })
-          : await auth.resendCode({}, { signal });
+          ? await auth.sendCode({ text: state.contact }, { signal: screen.signal })
+          : await auth.resendCode({}, { signal: screen.signal });
       await afterCodeRequest(answer);
     } catch (error) {
       report(error, method);
@@ -160,12 +186,16 @@ export function createLogin(signal: AbortSignal) {
     // Only this confirmation's session start: another screen's must not sign the push service in here.
     const sessionStart = listenForSessionStart();
     try {
-      const answer = await auth.confirmCode({ code: state.code }, { signal });
+      const answer = await auth.confirmCode({ code: state.code }, { signal: screen.signal });
       if (answer.signedIn && answer.next) {
         await sessionStart.settled();
         loading = true;
         loadPage(answer.next);
         return;
+      }
+      if (answer.step) {
+        state.step = answer.step;
+        state.code = '';
       }
       await tell(answer);
     } catch (error) {
@@ -187,7 +217,7 @@ export function createLogin(signal: AbortSignal) {
   /** The safe sign-in: a double click on the logo, with no visible sign. */
   async function setSafeLogin(): Promise<void> {
     try {
-      await auth.setSafeLogin({}, { signal });
+      await auth.setSafeLogin({}, { signal: screen.signal });
     } catch (error) {
       report(error, 'auth.setSafeLogin');
     }

@@ -21,7 +21,7 @@ describe('sign-in screen', () => {
 
   beforeEach(() => {
     fakeCore.reset();
-    fakeCore.answers.set('auth.openLogin', () => ({ signedIn: false }));
+    fakeCore.answers.set('auth.openLogin', () => ({ signedIn: false, pushUsername: null }));
     fakeCore.answers.set('auth.qrText', () => ({ text: null }));
     fakeCore.answers.set('auth.closeLogin', () => ({}));
     toastsShown = [];
@@ -37,7 +37,7 @@ describe('sign-in screen', () => {
   });
 
   async function openScreen() {
-    const login = createLogin(new AbortController().signal);
+    const login = createLogin({ signal: new AbortController().signal });
     await login.open();
     return login;
   }
@@ -53,8 +53,8 @@ describe('sign-in screen', () => {
   }
 
   it('goes to /timeline when a token is stored, and opens nothing else', async () => {
-    fakeCore.answers.set('auth.openLogin', () => ({ signedIn: true }));
-    const login = createLogin(new AbortController().signal);
+    fakeCore.answers.set('auth.openLogin', () => ({ signedIn: true, pushUsername: null }));
+    const login = createLogin({ signal: new AbortController().signal });
     expect(await login.open()).toBe(false);
     expect(replaced).toEqual(['/timeline']);
     expect(fakeCore.callsOf('auth.qrText')).toEqual([]);
@@ -219,5 +219,44 @@ describe('sign-in screen', () => {
     for (const type of ['auth.countdown', 'auth.qrText', 'auth.qrSignedIn', 'push.signIn', 'auth.progress']) {
       expect(fakeCore.listeners(type), type).toBe(0);
     }
+  });
+
+  it('entering again after leaving opens the screen anew from the first step, listening again', async () => {
+    const login = await onCodeStep();
+    login.leave();
+    expect(fakeCore.listeners('auth.countdown')).toBe(0);
+    fakeCore.emit({ type: 'auth.countdown', screen: 'login', seconds: 3, label: ' (3s) ', resendEnabled: false });
+
+    await login.open();
+    expect(fakeCore.callsOf('auth.openLogin')).toHaveLength(2);
+    expect(login.state.step).toBe('contact');
+    expect(login.countdown).toMatchObject({ seconds: 90, label: ' (90s) ' });
+    fakeCore.emit({ type: 'auth.countdown', screen: 'login', seconds: 89, label: ' (89s) ', resendEnabled: false });
+    expect(login.countdown.seconds).toBe(89);
+  });
+
+  it.each([
+    ['signed out', false],
+    ['signed in', true],
+  ])('opening with a stored user name (%s) signs the push service in as that user', async (_, signedIn) => {
+    const pushSignIn = vi.spyOn(pushHooks, 'signIn').mockResolvedValue(undefined);
+    fakeCore.answers.set('auth.openLogin', () => ({ signedIn, pushUsername: 'returning_user' }));
+    await createLogin({ signal: new AbortController().signal }).open();
+    expect(pushSignIn).toHaveBeenCalledExactlyOnceWith('returning_user');
+
+    pushSignIn.mockClear();
+    fakeCore.answers.set('auth.openLogin', () => ({ signedIn: false, pushUsername: null }));
+    await createLogin({ signal: new AbortController().signal }).open();
+    expect(pushSignIn).not.toHaveBeenCalled();
+  });
+
+  it('a session that could not be started leaves the screen signed out on its first step, with the reason', async () => {
+    const login = await onCodeStep();
+    login.setCode('ab12');
+    fakeCore.answers.set('auth.confirmCode', () => ({ signedIn: false, step: 'contact' as const, notice: 'session_not_started' }));
+    await login.logIn();
+    expect(login.state).toMatchObject({ step: 'contact', code: '', signingIn: false, progress: null });
+    expect(toastsShown).toEqual(['Signing in could not be completed, so you are signed out. Please request a new code and try again.']);
+    expect(loaded).toEqual([]);
   });
 });

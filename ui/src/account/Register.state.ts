@@ -5,9 +5,10 @@ import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { translate } from '@/app/i18n';
 import { noticeText, type NoticeAnswer } from '@/account/authNotices';
-import { followResendCountdown } from '@/account/resendCountdown';
+import { followResendCountdown, resendCountdownState, resetCountdown } from '@/account/resendCountdown';
 import { listenForSessionStart, loadPage } from '@/account/sessionStart';
 import { showToast } from '@/components/toasts';
+import type { ScreenSignal } from '@/app/screenLifecycle';
 import { isNoResult } from '@/core';
 import { auth, onAuthProgress } from '@/core/account';
 import { codeFieldText } from './Login.state';
@@ -34,7 +35,6 @@ export interface RegisterState {
   progress: number | null;
 }
 
-
 function report(error: unknown, label: string): void {
   if (!isNoResult(error)) {
     debugLog(error instanceof Error ? error.message : error, label);
@@ -48,7 +48,11 @@ async function tell(answer: NoticeAnswer): Promise<void> {
   }
 }
 
-export function createRegister(signal: AbortSignal) {
+/**
+ * The screen's state and actions. `open` when the page is entered and `leave` when it is left:
+ * the core then forgets the code request and stops the countdown; entering again starts anew.
+ */
+export function createRegister(screen: ScreenSignal) {
   const state = reactive<RegisterState>({
     step: 'fields',
     username: '',
@@ -62,30 +66,33 @@ export function createRegister(signal: AbortSignal) {
     registering: false,
     progress: null,
   });
-  const { countdown, stop: stopCountdown } = followResendCountdown('register');
-  const stops = [
-    stopCountdown,
-    onAuthProgress((update) => {
-      state.progress = update.steps > 0 ? update.step / update.steps : null;
-    }),
-  ];
+  const countdown = resendCountdownState();
+  let stops: (() => void)[] = [];
   let shaping = 0;
-  let left = false;
 
   async function open(): Promise<void> {
+    if (stops.length === 0) {
+      stops = [
+        followResendCountdown('register', countdown),
+        onAuthProgress((update) => {
+          state.progress = update.steps > 0 ? update.step / update.steps : null;
+        }),
+      ];
+    }
+    state.step = 'fields';
+    resetCountdown(countdown);
     try {
-      await auth.openRegister({}, { signal });
+      await auth.openRegister({}, { signal: screen.signal });
     } catch (error) {
       report(error, 'auth.openRegister');
     }
   }
 
   function leave(): void {
-    if (left) {
+    if (stops.length === 0) {
       return;
     }
-    left = true;
-    for (const stop of stops) {
+    for (const stop of stops.splice(0)) {
       stop();
     }
     auth.closeRegister().catch((error: unknown) => report(error, 'auth.closeRegister'));
@@ -99,8 +106,9 @@ export function createRegister(signal: AbortSignal) {
     const sent = { username: state.username, invitationCode: state.invitationCode, contact: state.contact };
     const request = ++shaping;
     try {
-      const fields = await auth.registrationFields({ ...sent, invitationShown: state.invitationShown },
-        { signal },
+      const fields = await auth.registrationFields(
+        { ...sent, invitationShown: state.invitationShown },
+        { signal: screen.signal },
       );
       if (request !== shaping) {
         return;
@@ -144,12 +152,13 @@ export function createRegister(signal: AbortSignal) {
     }
     state.sending = true;
     try {
-      const answer = await auth.register({
+      const answer = await auth.register(
+        {
           username: state.username,
           invitationCode: state.invitationShown ? state.invitationCode : '',
           contact: state.contact,
         },
-        { signal },
+        { signal: screen.signal },
       );
       if (!answer.sent) {
         await tell(answer);
@@ -172,7 +181,7 @@ export function createRegister(signal: AbortSignal) {
     }
     state.sending = true;
     try {
-      await tell(await auth.resendRegistration({}, { signal }));
+      await tell(await auth.resendRegistration({}, { signal: screen.signal }));
     } catch (error) {
       report(error, 'auth.resendRegistration');
     } finally {
@@ -189,14 +198,17 @@ export function createRegister(signal: AbortSignal) {
     // Only this confirmation's session start: another screen's must not sign the push service in here.
     const sessionStart = listenForSessionStart();
     try {
-      const answer = await auth.confirmRegistration({ code: state.code },
-        { signal },
-      );
+      const answer = await auth.confirmRegistration({ code: state.code }, { signal: screen.signal });
       if (answer.registered && answer.next) {
         await sessionStart.settled();
         loading = true;
         loadPage(answer.next);
         return;
+      }
+      if (answer.step) {
+        // Signed out again: the code was used, so the screen starts over.
+        state.step = answer.step;
+        state.code = '';
       }
       await tell(answer);
     } catch (error) {

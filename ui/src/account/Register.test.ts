@@ -43,7 +43,7 @@ describe('registration screen', () => {
   });
 
   async function openScreen() {
-    const screen = createRegister(new AbortController().signal);
+    const screen = createRegister({ signal: new AbortController().signal });
     await screen.open();
     return screen;
   }

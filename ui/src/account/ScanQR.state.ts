@@ -1,6 +1,6 @@
 // The scan screen: the camera (rear one preferred) read frame by frame for QR codes; the first
 // decoded text goes to the core (auth.scanText), which sends the QR sign-in request for a login
-// QR text. Texts it does not act on are left alone; the same text is not handled twice in a row.
+// QR text. Reading stops at that first text; entering the screen again reads anew.
 import { alertController } from '@ionic/vue';
 import jsQR from 'jsqr';
 import { debugLog } from '@/app/debugLog';
@@ -102,27 +102,30 @@ export async function handleScannedText(text: string, signal: AbortSignal): Prom
 }
 
 /**
- * Reads `video` until stopped: each new decoded text is handed to `onText`, and reading waits
- * until it is handled.
+ * Reads `video` until the first QR text is decoded, hands that text to `onText` and stops: only
+ * the first decoded text is used. The returned function stops reading earlier.
  */
 export function scanFrames(video: HTMLVideoElement, onText: (text: string) => Promise<void>): () => void {
   const canvas = document.createElement('canvas');
   let stopped = false;
-  let lastText: string | null = null;
   let frame = 0;
 
   const next = () => {
     if (!stopped) {
-      frame = requestAnimationFrame(() => void read());
+      frame = requestAnimationFrame(read);
     }
   };
-  const read = async () => {
-    const text = video.readyState >= video.HAVE_CURRENT_DATA ? decodeFrame(video, canvas) : null;
-    if (text !== null && text !== lastText) {
-      lastText = text;
-      await onText(text).catch((error: unknown) => debugLog(error, 'Scan QR'));
+  const read = () => {
+    if (stopped) {
+      return;
     }
-    next();
+    const text = video.readyState >= video.HAVE_CURRENT_DATA ? decodeFrame(video, canvas) : null;
+    if (text === null) {
+      next();
+      return;
+    }
+    stopped = true;
+    onText(text).catch((error: unknown) => debugLog(error, 'Scan QR'));
   };
   next();
   return () => {

@@ -2,7 +2,16 @@ import { alertController } from '@ionic/vue';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeCore } from '@/core/fakeCore.testing';
 import { CoreError, NoResult } from '@/core';
-import { cameraErrorText, handleScannedText, openCamera } from './ScanQR.state';
+import { cameraErrorText, handleScannedText, openCamera, scanFrames } from './ScanQR.state';
+
+// Each read of a frame decodes the next of these texts (null: no code in that frame).
+const decodedFrames: (string | null)[] = [];
+vi.mock('jsqr', () => ({
+  default: () => {
+    const text = decodedFrames.shift() ?? null;
+    return text === null ? null : { data: text };
+  },
+}));
 
 vi.mock('@/core', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/core')>()),
@@ -70,5 +79,26 @@ describe('scan screen', () => {
     await handleScannedText('client$device$session', new AbortController().signal);
     expect(fakeCore.callsOf('auth.scanText')[0]?.params).toEqual({ text: 'client$device$session' });
     expect(alerts).toEqual(shown);
+  });
+
+  it('uses only the first decoded text and then stops reading the camera', async () => {
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue({
+      drawImage: () => {},
+      getImageData: () => ({ data: new Uint8ClampedArray(4) }),
+    } as unknown as CanvasRenderingContext2D);
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => frames.push(callback));
+    vi.stubGlobal('cancelAnimationFrame', () => {});
+    const video = { readyState: 4, HAVE_CURRENT_DATA: 2, videoWidth: 640, videoHeight: 480 } as HTMLVideoElement;
+    decodedFrames.splice(0, decodedFrames.length, null, 'first$device$session', 'second$device$session');
+    const handled: string[] = [];
+
+    scanFrames(video, async (text) => void handled.push(text));
+    while (frames.length > 0) {
+      frames.shift()!(0);
+    }
+    expect(handled).toEqual(['first$device$session']);
+    expect(decodedFrames).toEqual(['second$device$session']); // that frame was never read
+    vi.unstubAllGlobals();
   });
 });

@@ -1,9 +1,11 @@
 // The sessions screen's state and actions over the core's sessions.* methods: the list split into
-// the current session and the others, fetched again every 3 seconds while the screen is shown.
+// the current session and the others, fetched again every pollMilliseconds while the screen is
+// shown (the screen's lifecycle runs that poll).
 // A failed call leaves the list as it was; the last answer to arrive wins.
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { replace } from '@/app/navigation';
+import type { ScreenSignal } from '@/app/screenLifecycle';
 import { isNoResult } from '@/core';
 import { sessions } from '@/core/account';
 import { dates } from '@/core/dates';
@@ -39,9 +41,9 @@ function report(error: unknown, label: string): void {
   }
 }
 
-export function createSessions(signal: AbortSignal) {
+/** The screen's state and actions; its calls carry the screen's signal of the moment. */
+export function createSessions(screen: ScreenSignal) {
   const state = reactive<SessionsState>({ current: null, others: [], loaded: false, lastOnlineLabels: {} });
-  let timer: ReturnType<typeof setInterval> | undefined;
 
   async function labelLastOnline(others: SessionRecord[]): Promise<void> {
     const dated = others.filter((session) => !session.is_online && session.last_online !== null);
@@ -49,8 +51,9 @@ export function createSessions(signal: AbortSignal) {
       return;
     }
     try {
-      const { labels } = await dates.format({ items: dated.map((session) => ({ kind: 'fullDateTime', value: session.last_online })) },
-        { signal },
+      const { labels } = await dates.format(
+        { items: dated.map((session) => ({ kind: 'fullDateTime', value: session.last_online })) },
+        { signal: screen.signal },
       );
       dated.forEach((session, index) => {
         const label = labels[index];
@@ -71,28 +74,17 @@ export function createSessions(signal: AbortSignal) {
   /** The stored list first (fetched when there is none), or always fetched with `fetch`. */
   async function load(fetch: boolean): Promise<void> {
     try {
-      show(await sessions.list({ fetch }, { signal }));
+      show(await sessions.list({ fetch }, { signal: screen.signal }));
     } catch (error) {
       report(error, 'sessions.list');
     }
   }
 
-  function startPolling(): void {
-    stopPolling();
-    timer = setInterval(() => void load(true), pollMilliseconds);
-  }
-
-  function stopPolling(): void {
-    if (timer !== undefined) {
-      clearInterval(timer);
-      timer = undefined;
-    }
-  }
-
   async function rename(session: SessionRecord, name: string): Promise<void> {
     try {
-      const answer = await sessions.rename({ sessionId: session.session_id, name },
-        { signal },
+      const answer = await sessions.rename(
+        { sessionId: session.session_id, name },
+        { signal: screen.signal },
       );
       show(answer);
       const renamed = [state.current, ...state.others].find((shown) => shown?.session_id === session.session_id);
@@ -106,11 +98,11 @@ export function createSessions(signal: AbortSignal) {
 
   async function close(session: SessionRecord): Promise<void> {
     try {
-      const { closedCurrent } = await sessions.close({ sessionId: session.session_id },
-        { signal },
+      const { closedCurrent } = await sessions.close(
+        { sessionId: session.session_id },
+        { signal: screen.signal },
       );
       if (closedCurrent || session.current_session) {
-        stopPolling();
         replace('/out');
         return;
       }
@@ -122,12 +114,12 @@ export function createSessions(signal: AbortSignal) {
 
   async function closeOthers(): Promise<void> {
     try {
-      await sessions.closeOthers({}, { signal });
+      await sessions.closeOthers({}, { signal: screen.signal });
       state.others = [];
     } catch (error) {
       report(error, 'sessions.closeOthers');
     }
   }
 
-  return { state, load, startPolling, stopPolling, rename, close, closeOthers };
+  return { state, load, rename, close, closeOthers };
 }

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as navigation from '@/app/navigation';
 import { fakeCore } from '@/core/fakeCore.testing';
+import { createScreenLifecycle } from '@/app/screenLifecycle';
 import { CoreError } from '@/core';
 import { createSessions, pollMilliseconds, type SessionRecord, type SessionSplit } from './SessionManagement.state';
 
@@ -43,7 +44,7 @@ describe('sessions screen', () => {
 
   async function openScreen(first: SessionSplit = split(laptop, phone)) {
     fakeCore.answers.set('sessions.list', () => first);
-    const screen = createSessions(new AbortController().signal);
+    const screen = createSessions({ signal: new AbortController().signal });
     await screen.load(false);
     return screen;
   }
@@ -57,21 +58,43 @@ describe('sessions screen', () => {
     expect(fakeCore.callsOf('dates.format')[0]?.params).toEqual({ items: [{ kind: 'fullDateTime', value: 1_700_000_002 }] });
   });
 
-  it('fetches every 3 seconds while shown, and no more once stopped', async () => {
+  it('fetches every 3 seconds while the page is entered, stops when it is left and resumes on entering', async () => {
     vi.useFakeTimers();
-    const screen = await openScreen();
+    fakeCore.answers.set('sessions.list', () => split(laptop, phone));
+    const lifecycle = createScreenLifecycle();
+    const screen = createSessions(lifecycle);
+    lifecycle.whileEntered(() => void screen.load(false));
+    lifecycle.poll(pollMilliseconds, () => screen.load(true));
+    const fetches = () => fakeCore.callsOf('sessions.list').filter((call) => call.params.fetch === true).length;
+
+    lifecycle.enter();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(fakeCore.callsOf('sessions.list').map((call) => call.params)).toEqual([{ fetch: false }]);
     fakeCore.answers.set('sessions.list', () => split(laptop));
-    screen.startPolling();
     await vi.advanceTimersByTimeAsync(pollMilliseconds - 1);
-    expect(fakeCore.callsOf('sessions.list')).toHaveLength(1);
+    expect(fetches()).toBe(0);
     await vi.advanceTimersByTimeAsync(1);
-    expect(fakeCore.callsOf('sessions.list').at(-1)?.params).toEqual({ fetch: true });
+    expect(fetches()).toBe(1);
     expect(screen.state.others).toEqual([laptop]);
     await vi.advanceTimersByTimeAsync(pollMilliseconds);
-    expect(fakeCore.callsOf('sessions.list')).toHaveLength(3);
-    screen.stopPolling();
+    expect(fetches()).toBe(2);
+
+    // Another page pushed over it: no fetch while it is hidden, and its calls' signal is aborted.
+    const signalWhileShown = fakeCore.callsOf('sessions.list').at(-1)?.signal;
+    lifecycle.leave();
+    expect(signalWhileShown?.aborted).toBe(true);
     await vi.advanceTimersByTimeAsync(pollMilliseconds * 3);
-    expect(fakeCore.callsOf('sessions.list')).toHaveLength(3);
+    expect(fetches()).toBe(2);
+
+    lifecycle.enter();
+    await vi.advanceTimersByTimeAsync(pollMilliseconds);
+    expect(fetches()).toBe(3);
+    expect(fakeCore.callsOf('sessions.list').at(-1)?.signal?.aborted).toBe(false);
+
+    lifecycle.destroy();
+    lifecycle.enter();
+    await vi.advanceTimersByTimeAsync(pollMilliseconds * 3);
+    expect(fetches()).toBe(3);
   });
 
   it('closing another session only shortens the list; closing the current one goes to /out', async () => {

@@ -15,6 +15,7 @@ const noticeKeys: Record<string, string> = {
   internal_error: 'login.notice.internalError',
   incorrect_code: 'login.notice.incorrectCode',
   invalid_code: 'login.notice.invalidCode',
+  session_not_started: 'login.notice.sessionNotStarted',
   invalid_phone_or_email: 'register.notice.invalidPhoneOrEmail',
   username_too_short: 'register.notice.usernameTooShort',
 };

@@ -13,13 +13,18 @@ export interface ResendCountdown {
   resendEnabled: boolean;
 }
 
-export function followResendCountdown(screen: string): { countdown: ResendCountdown; stop: () => void } {
-  const countdown = reactive<ResendCountdown>({
-    seconds: resendSeconds,
-    label: ` (${resendSeconds}s) `,
-    resendEnabled: false,
-  });
-  const stop = onAuthCountdown((update) => {
+/** A countdown as just started. */
+export function resendCountdownState(): ResendCountdown {
+  return reactive<ResendCountdown>({ seconds: resendSeconds, label: ` (${resendSeconds}s) `, resendEnabled: false });
+}
+
+export function resetCountdown(countdown: ResendCountdown): void {
+  Object.assign(countdown, { seconds: resendSeconds, label: ` (${resendSeconds}s) `, resendEnabled: false });
+}
+
+/** Follows the core's ticks of `screen` into `countdown`; returns the function that stops it. */
+export function followResendCountdown(screen: string, countdown: ResendCountdown): () => void {
+  return onAuthCountdown((update) => {
     if (update.screen !== screen) {
       return;
     }
@@ -27,5 +32,4 @@ export function followResendCountdown(screen: string): { countdown: ResendCountd
     countdown.label = update.label;
     countdown.resendEnabled = update.resendEnabled;
   });
-  return { countdown, stop };
 }

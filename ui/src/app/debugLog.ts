@@ -36,8 +36,8 @@ export function originOf(frame: string | undefined): string {
 }
 
 function callerFrame(): string | undefined {
-  // 0: "Error", 1: callerFrame, 2: debugLog, 3: its caller.
-  return new Error().stack?.split('\n')[3];
+  // 0: "Error", 1: callerFrame, 2: the origin thunk, 3: write, 4: debugLog, 5: its caller.
+  return new Error().stack?.split('\n')[5];
 }
 
 function utcClock(now: Date): string {
@@ -53,6 +53,18 @@ function asJsonText(value: unknown): string {
 }
 
 export function debugLog(value: unknown, label = ''): void {
+  write(value, label, () => originOf(callerFrame()));
+}
+
+/** The origin of the core's lines (the core writes them only where the UI would print). */
+export const coreOrigin = `${originPrefix}core`;
+
+/** A line of the core's debug log ({type: "debugLog"} updates), numbered with the UI's own lines. */
+export function logCoreLine(value: unknown, label = ''): void {
+  write(value, label, () => coreOrigin);
+}
+
+function write(value: unknown, label: string, origin: () => string): void {
   if (debugState.productionBuild) {
     return;
   }
@@ -60,7 +72,10 @@ export function debugLog(value: unknown, label = ''): void {
   if (window.location.hostname !== 'localhost' && !debugState.debugMode) {
     return;
   }
-  const origin = originOf(callerFrame());
+  print(n, origin(), value, label);
+}
+
+function print(n: number, origin: string, value: unknown, label: string): void {
   console.log(`[Log ID: ${n}] - ${origin}\n${label ? `${label}\n` : ''}`, value);
   if (debugState.debugMode) {
     debugConsoleEntries.value.push({

@@ -88,9 +88,21 @@ export async function mountRoot(reload: () => void = () => window.location.reloa
     reload();
     return false;
   }
-  resume().catch((error: unknown) => debugLog(error, 'Resume failed'));
+  resume()
+    .then(() => startPeriodicReloadIfVisible())
+    .catch((error: unknown) => debugLog(error, 'Resume failed'));
   document.addEventListener('visibilitychange', () => {
     void onVisibilityChange(document.visibilityState === 'visible');
   });
   return true;
+}
+
+/**
+ * The 10-second counters reload runs from the start while the window is visible and a user is
+ * signed in; a visibility change takes over from then on.
+ */
+export async function startPeriodicReloadIfVisible(visibility: () => DocumentVisibilityState = () => document.visibilityState): Promise<void> {
+  if (root.username && visibility() === 'visible') {
+    await attempt('counters.startPeriodicReload', () => counters.startPeriodicReload());
+  }
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { presentationVideoUrl } from '@/onboarding/presentationVideo';
-import { debugConsoleEntries, debugLog, debugState, originOf, resetDebugLogForTests } from './debugLog';
+import { coreOrigin, debugConsoleEntries, debugLog, debugState, logCoreLine, originOf, resetDebugLogForTests } from './debugLog';
 import { EventBus } from './eventBus';
 import { fallbackBackTarget } from './navigation';
 import { applyTheme, followSystemScheme } from './theme';
@@ -65,10 +65,26 @@ describe('debug log', () => {
     expect(debugConsoleEntries.value[0]?.value).toBe('"second"');
   });
 
+  it("numbers the core's lines in one sequence with the UI's own, with the caller's origin for the UI's", () => {
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    debugState.productionBuild = false;
+    debugState.debugMode = true;
+    debugLog('from the UI');
+    logCoreLine('GET /api-general/counters/v1/get/all/ answered 500', 'Server fault, trying another server:');
+    debugLog('from the UI again');
+    expect(debugConsoleEntries.value.map((entry) => entry.heading.replace(/ \d\d:\d\d:\d\d: /, ' '))).toEqual([
+      expect.stringMatching(/^\[Log ID: 1\] {17}=> corvexa log: shell\.test\.ts Line: \d+, Column: \d+$/),
+      `[Log ID: 2] ${coreOrigin}`,
+      expect.stringMatching(/^\[Log ID: 3\] {17}=> corvexa log: shell\.test\.ts Line/),
+    ]);
+    expect(debugConsoleEntries.value[1]).toMatchObject({ label: 'Server fault, trying another server:' });
+  });
+
   it('writes nothing at all in a production build', () => {
     const log = vi.spyOn(console, 'log').mockImplementation(() => {});
     debugState.debugMode = true;
     debugLog('secret');
+    logCoreLine('secret');
     expect(log).not.toHaveBeenCalled();
     expect(debugConsoleEntries.value).toHaveLength(0);
   });

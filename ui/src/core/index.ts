@@ -2,7 +2,7 @@
 // (and the typed per-area modules next to it); they never touch the network or the disk.
 import type { CoreMethods, CoreUpdates } from './generated';
 import { RpcClient, type CallOptions, type Transport, type Update } from './rpc';
-import { QtChannelTransport, WebSocketTransport, bridgeSocketUrl, hasQtChannel } from './transports';
+import { QtChannelTransport, WebSocketTransport, bridgeSocketUrl, hasQtChannel, takeBridgeSecret } from './transports';
 
 export { CoreError, NoResult, isNoResult, type CallOptions, type Update } from './rpc';
 export type { CoreMethods, CoreUpdates } from './generated';
@@ -19,7 +19,8 @@ function createTransport(onClose: () => void): Transport {
   if (hasQtChannel()) {
     return new QtChannelTransport();
   }
-  return new WebSocketTransport(bridgeSocketUrl(window.location, import.meta.env.VITE_CORE_BRIDGE_URL), onClose);
+  const url = bridgeSocketUrl(window.location, import.meta.env.VITE_CORE_BRIDGE_URL, takeBridgeSecret());
+  return new WebSocketTransport(url, onClose);
 }
 
 function instance(): RpcClient {

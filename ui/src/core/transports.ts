@@ -3,6 +3,8 @@
 import type { Transport } from './rpc';
 
 interface QtChannelObject {
+  /** A new page begins: what an earlier page opened in the core ends. */
+  beginPage?(): void;
   send(text: string): void;
   message: { connect(handler: (text: string) => void): void };
 }
@@ -54,7 +56,10 @@ export function hasQtChannel(win: Window = window): boolean {
 
 const CHANNEL_POLL_MS = 10;
 
-/** The host registers one object, `core`, with a `send` slot and a `message` signal. */
+/**
+ * The host registers one object, `core`, with `beginPage` and `send` slots and a `message` signal.
+ * Every page load is a bridge session of its own: the page begins it before its first message.
+ */
 export class QtChannelTransport extends QueueingTransport {
   constructor(win: Window = window) {
     super();
@@ -67,6 +72,7 @@ export class QtChannelTransport extends QueueingTransport {
       }
       new qtWindow.QWebChannel(transport, (channel) => {
         const core = channel.objects.core;
+        core.beginPage?.();
         core.message.connect((text) => this.deliver(text));
         this.open((text) => core.send(text));
       });
@@ -85,11 +91,43 @@ export class WebSocketTransport extends QueueingTransport {
   }
 }
 
-/** The core's WebSocket address: a build setting in UI development, else the page's own server. */
-export function bridgeSocketUrl(location: Location, configured?: string): string {
+const PAGE_SECRET_PARAMETER = 'bridge';
+const SECRET_STORAGE_KEY = 'corvexa.bridgeSecret';
+
+/**
+ * The development server's launch secret. The address the server prints for its page carries it
+ * ("?bridge=..."); it is kept for the tab (reloads and later addresses of the page go without it)
+ * and taken out of the address bar. None in the desktop host, which has no WebSocket.
+ */
+export function takeBridgeSecret(win: Window = window): string | null {
+  const url = new URL(win.location.href);
+  const fromAddress = url.searchParams.get(PAGE_SECRET_PARAMETER);
+  if (fromAddress) {
+    try {
+      win.sessionStorage.setItem(SECRET_STORAGE_KEY, fromAddress);
+    } catch {
+      // Storage refused (a private mode): the secret still serves this page.
+    }
+    url.searchParams.delete(PAGE_SECRET_PARAMETER);
+    win.history.replaceState(win.history.state, '', `${url.pathname}${url.search}${url.hash}`);
+    return fromAddress;
+  }
+  try {
+    return win.sessionStorage.getItem(SECRET_STORAGE_KEY);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The core's WebSocket address: a build setting in UI development, else the page's own server,
+ * with the launch secret.
+ */
+export function bridgeSocketUrl(location: Location, configured?: string, secret?: string | null): string {
   if (configured) {
     return configured;
   }
   const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-  return `${scheme}//${location.host}/bridge`;
+  const query = secret ? `?secret=${encodeURIComponent(secret)}` : '';
+  return `${scheme}//${location.host}/bridge${query}`;
 }

@@ -6,7 +6,7 @@
 
 #include "app/counters/counters_reload.h"
 #include "base/asio.h"
-#include "devserver/devserver.h"
+#include "devserver/testing/local_devserver.h"
 #include "net_test_support.h"
 #include "scripted_websocket_server.h"
 #include "store/keys/account.h"
@@ -32,23 +32,14 @@ class CountersReload : public ::testing::Test {
     CountersReload& operator=(const CountersReload&) = delete;
     CountersReload(CountersReload&&) = delete;
     CountersReload& operator=(CountersReload&&) = delete;
-    ~CountersReload() override {
-        loop_.stop();
-        server_.stop();
-        serving_.join();
-    }
+    ~CountersReload() override { loop_.stop(); }
 
     json dev(net::HttpMethod method, const std::string& path, const json& body = nullptr) {
-        net::HttpRequest request{.method = method,
-                                 .url = server_.base_url() + path,
-                                 .headers = {{"Content-Type", "application/json"}},
-                                 .body = body.is_null() ? "" : body.dump()};
-        const net::HttpResult result = run_on_loop(loop_, http_.send(std::move(request), {}));
-        return json::parse(std::get<net::HttpResponse>(result).body);
+        return server_.dev(method, path, body);
     }
 
     void sign_in(const std::string& username) {
-        const json tokens = dev(net::HttpMethod::Post, "/dev/accounts", {{"username", username}});
+        const json tokens = server_.make_account(username);
         store_.run_blocking([&](store::SyncStore& store) {
             store.set(store::Record::Account, account::kAccessToken, tokens["access"]);
         });
@@ -73,21 +64,16 @@ class CountersReload : public ::testing::Test {
         return run_on_loop(loop_, reload_counters(api_, state_, publish_, {}));
     }
 
-    devserver::DevServer server_{devserver::Options{.port = 0, .dev_control = true}};
-    std::thread serving_{[this] { server_.run(); }};
     net::testing::TempDir dir_;
     store::Store store_{dir_.path()};
     net::testing::FakeSleeper sleeper_;
     EventLoop loop_;
     net::HttpClient http_{loop_.executor()};
+    corvexa::testing::LocalDevserver server_{loop_, http_};
     net::ApiContext api_{
         .store = store_,
         .http = http_,
-        .settings = {.primary_api_server =
-                         "http://test-api-lb.localhost:" + std::to_string(server_.port()),
-                     .secondary_api_server =
-                         "http://test-api.localhost:" + std::to_string(server_.port()),
-                     .production_build = false},
+        .settings = server_.api_settings(),
         .sleep = sleeper_.sleeper(),
     };
     CountersState state_;
@@ -147,6 +133,39 @@ TEST_F(CountersReload, PeriodicReloadsGoOnAfterAFailureUntilCancelled) {
         }
     }
     EXPECT_EQ(state_.record["notifications"], 0);
+}
+
+TEST_F(CountersReload, PeriodicReloadsLoadOncePerPeriodAndStopWhenCancelled) {
+    sign_in("ann");
+    dev(net::HttpMethod::Delete, "/dev/requests");
+    CancellationScope scope;
+    auto running =
+        net::testing::start_on_loop(loop_, reload_until_cancelled(api_, state_, publish_, scope));
+    // They happen: several periods go by, each followed by a load.
+    ASSERT_TRUE(net::testing::eventually([&] { return loads_served() >= 3; }));
+    asio::post(loop_.executor(), [&scope] { scope.cancel(); });
+    EXPECT_TRUE(running.get());
+
+    // Once per period: no more loads than periods, and every period was followed by its load
+    // but for the last two: the cancellation may cut a load short, and the wait that follows it
+    // is asked for (and ends at once) on the cancelled scope.
+    std::size_t periods = 0;
+    for (const auto waited : sleeper_.requested()) {
+        periods += waited == std::chrono::milliseconds(10000) ? 1 : 0;
+    }
+    const std::size_t loads = loads_served();
+    EXPECT_GE(loads + 2, periods);
+    EXPECT_LE(loads, periods);
+    EXPECT_GE(loads, 3U);
+
+    // And they stop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(loads_served(), loads);
+    std::size_t periods_after = 0;
+    for (const auto waited : sleeper_.requested()) {
+        periods_after += waited == std::chrono::milliseconds(10000) ? 1 : 0;
+    }
+    EXPECT_EQ(periods_after, periods);
 }
 
 TEST_F(CountersReload, RecountAsksTheService) {

@@ -2,6 +2,8 @@
 // (counters) and a scripted WebSocket server (screens' channels), both on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
@@ -90,6 +92,31 @@ class RealtimeOnDevserver : public ::testing::Test {
                         .add_methods = add_raw_channel_methods});
     }
 
+    // POSTs each body to `path` in turn on one client.
+    void dev_each(const std::string& path, const std::vector<json>& bodies) {
+        std::async(std::launch::async, [&] {
+            EventLoop loop;
+            net::HttpClient http(loop.executor());
+            for (const json& body : bodies) {
+                net::HttpRequest request{.method = net::HttpMethod::Post,
+                                         .url = server_.base_url() + path,
+                                         .headers = {{"Content-Type", "application/json"}},
+                                         .body = body.dump()};
+                (void)corvexa::testing::run_on_loop(loop, http.send(std::move(request), {}));
+            }
+        }).get();
+    }
+
+    json dev_get(const std::string& path) {
+        net::HttpRequest request{.method = net::HttpMethod::Get, .url = server_.base_url() + path};
+        auto answer = std::async(std::launch::async, [&] {
+            EventLoop loop;
+            net::HttpClient http(loop.executor());
+            return corvexa::testing::run_on_loop(loop, http.send(std::move(request), {}));
+        });
+        return json::parse(std::get<net::HttpResponse>(answer.get()).body);
+    }
+
     // How many sessions of the counters channel the server has (it sends each a "[]").
     int counters_sessions() {
         return dev("/dev/channels/send", {{"channel", "counters"}, {"frame", "[]"}})["sent"];
@@ -175,7 +202,7 @@ class ScreenChannels : public ::testing::Test {
     std::optional<CoreRuntime> runtime_;
 };
 
-TEST_F(ScreenChannels, FramesReachTheScreenExceptTheControlFramesItsChannelIgnores) {
+TEST_F(ScreenChannels, FramesReachTheScreenButControlFramesNeverDo) {
     auto ui = std::make_unique<Connection>(*runtime_);
     const json messages =
         ui->call("channels.open", {{"name", "messages"}, {"screen", "ChatDetails"}});
@@ -191,10 +218,8 @@ TEST_F(ScreenChannels, FramesReachTheScreenExceptTheControlFramesItsChannelIgnor
         server_.send(frame);
     }
     ASSERT_TRUE(
-        eventually([&] { return frames_of(*ui, 1).size() == 4 && frames_of(*ui, 2).size() == 2; }));
-    EXPECT_EQ(frames_of(*ui, 1),
-              (std::vector<json>{
-                  "Token is invalid or expired.", json::array(), {{"chat", 7}}, "not json"}));
+        eventually([&] { return frames_of(*ui, 1).size() == 2 && frames_of(*ui, 2).size() == 2; }));
+    EXPECT_EQ(frames_of(*ui, 1), (std::vector<json>{{{"chat", 7}}, "not json"}));
     EXPECT_EQ(frames_of(*ui, 2), (std::vector<json>{{{"chat", 7}}, "not json"}));
     const auto update = updates_of(*ui, "channel").front();
     EXPECT_EQ(update["screen"], "ChatDetails");
@@ -236,6 +261,49 @@ TEST_F(ScreenChannels, OnlyKnownChannelsOpenAndQrLoginStaysInTheCore) {
     EXPECT_EQ(json::parse(server_.frames(0)[0]),
               json({{"token", "token-A"}, {"tags_list", {"cats", "dogs"}}}));
     EXPECT_EQ(server_.targets(), std::vector<std::string>{"/ws/new-timeline-items/"});
+}
+
+// A frame nested 100,000 deep (about 200 KB) reaches the screen as the text it is: nothing in
+// the core parses or writes it out recursively, and the next frame still arrives.
+TEST_F(ScreenChannels, ADeeplyNestedFrameReachesTheScreenAsText) {
+    Connection ui(*runtime_);
+    const json opened = ui.call("channels.open", {{"name", "messages"}, {"screen", "ChatDetails"}});
+    ASSERT_TRUE(opened.contains("result")) << opened;
+    ASSERT_TRUE(eventually([&] { return server_.frames(0).size() == 1; }));
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    server_.send(deep);
+    server_.send(R"({"chat":7})");
+    ASSERT_TRUE(eventually([&] { return frames_of(ui, 1).size() == 2; }));
+    EXPECT_EQ(frames_of(ui, 1), (std::vector<json>{deep, {{"chat", 7}}}));
+}
+
+// 200 frames on the counters channel in a burst, while a load takes its time: one load in
+// flight and one after it, not 200.
+TEST_F(RealtimeOnDevserver, ABurstOfCounterFramesGivesAtMostTwoLoads) {
+    start_runtime("ann");
+    Connection ui(*runtime_);
+    EXPECT_EQ(ui.call("counters.openChannel")["result"], json({{"opened", true}}));
+    ASSERT_TRUE(eventually([&] { return counters_sessions() == 1; }));
+    constexpr std::string_view kLoad = "/api-general/counters/v1/get/all/";
+    dev("/dev/faults", {{"path", kLoad}, {"count", 1000}, {"delay_ms", 3000}});
+    const auto loads = [&] {
+        const auto requests = dev_get("/dev/requests");
+        return std::count_if(requests.begin(), requests.end(),
+                             [&](const json& entry) { return entry["path"] == kLoad; });
+    };
+    const auto before = loads();
+
+    // The burst over one kept-alive connection: far quicker than one load.
+    std::vector<json> frames;
+    for (int frame = 0; frame < 200; ++frame) {
+        frames.push_back({{"channel", "counters"}, {"frame", {{"n", frame}}}});
+    }
+    dev_each("/dev/channels/send", frames);
+    ASSERT_TRUE(eventually([&] { return loads() - before >= 2; }, std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    // Two when the burst fits in one slow load, as it does here by far; a slow machine might
+    // see a third cycle start, never dozens.
+    EXPECT_LE(loads() - before, 3);
 }
 
 }  // namespace

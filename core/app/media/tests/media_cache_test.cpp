@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "app/media/reachability_check.h"
-#include "app/media/tests/local_devserver.h"
+#include "devserver/testing/local_devserver.h"
 #include "net_test_support.h"
 #include "store/keys/system.h"
 #include "store/sync_store.h"

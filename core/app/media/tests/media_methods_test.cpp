@@ -1,11 +1,17 @@
 // media.* through a real dispatcher on a real runtime, with test files on the devserver.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <thread>
+
 #include "app/core_runtime.h"
 #include "app/media/media_cache.h"
-#include "app/media/tests/local_devserver.h"
 #include "app/tests/bridge_connection.h"
 #include "base/testing/temp_dir.h"
+#include "devserver/testing/local_devserver.h"
+#include "drip_server.h"
 #include "store/keys/system.h"
 #include "store/sync_store.h"
 
@@ -88,6 +94,44 @@ TEST_F(MediaMethods, ARestoredIndexAnswersWithoutChecking) {
     EXPECT_EQ(ui.call("media.displayable", {{"urls", {address}}})["result"]["urls"],
               (json{"/images/corrupted-file.jpg"}));
     EXPECT_TRUE(server_.served().empty());
+}
+
+std::size_t open_file_handles() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                      std::filesystem::directory_iterator()));
+}
+
+// Pages send whatever addresses they hold. 2,000 distinct hosts that accept a connection and
+// never answer: the checks run a few at a time, the rest wait their turn or are checked later, so
+// file handles stay few and the bridge keeps answering.
+TEST_F(MediaMethods, ThousandsOfUnreachableAddressesKeepTheHandlesBounded) {
+    const net::testing::DripServer silent("", std::chrono::milliseconds(1));
+    json urls = json::array();
+    for (int i = 0; i < 2000; ++i) {
+        urls.push_back("http://host" + std::to_string(i) +
+                       ".localhost:" + std::to_string(silent.port()) + "/picture.png");
+    }
+    CoreRuntime runtime({.data_dir = dir_.path()});
+    Connection ui(runtime);
+    const std::size_t before = open_file_handles();
+
+    const json shown = ui.call("media.displayable", {{"urls", urls}});
+    EXPECT_EQ(shown["result"]["urls"], urls);  // shown as they are while unchecked
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (silent.connections_accepted() < media::kMaxChecksRunning &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    EXPECT_EQ(silent.connections_accepted(), media::kMaxChecksRunning);
+    // Each check holds one connection: its two ends live in this process.
+    const std::size_t during = open_file_handles();
+    std::cout << "file handles: " << before << " before, " << during << " during the checks\n";
+    EXPECT_LE(during, before + 2 * media::kMaxChecksRunning + 8);
+    const json again = ui.call("media.displayable", {{"urls", {urls[0]}}});
+    EXPECT_EQ(again["result"]["urls"], json::array({urls[0]}));
 }
 
 }  // namespace

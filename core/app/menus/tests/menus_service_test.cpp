@@ -7,8 +7,8 @@
 
 #include <map>
 
-#include "app/media/tests/local_devserver.h"
 #include "base/asio.h"
+#include "devserver/testing/local_devserver.h"
 #include "net_test_support.h"
 #include "store/keys/account.h"
 #include "store/keys/blogs.h"

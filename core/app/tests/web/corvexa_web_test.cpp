@@ -100,11 +100,26 @@ TEST_F(CorvexaWebTest, ServesUntilSigtermAndExitsCleanly) {
     const auto port = static_cast<std::uint16_t>(
         std::stoi(line->substr(prefix.size(), line->size() - prefix.size() - 1)));
 
+    const auto page = program.first_line(20s);
+    ASSERT_TRUE(page.has_value());
+    const std::string page_prefix =
+        "corvexa-web page: http://127.0.0.1:" + std::to_string(port) + "/?bridge=";
+    ASSERT_TRUE(page->starts_with(page_prefix)) << *page;
+    const std::string secret = page->substr(page_prefix.size());
+    EXPECT_EQ(secret.size(), 64U);
+
     EXPECT_EQ(test_support::http_get(port, "/chats").body, test_support::index_html);
-    test_support::WebSocketClient client(port);
+    const std::string own_origin = "http://127.0.0.1:" + std::to_string(port);
+    // The secret of another start, or none, is refused.
+    EXPECT_THROW((void)test_support::WebSocketClient(port), std::runtime_error);
+    EXPECT_THROW((void)test_support::WebSocketClient(port, own_origin, "/bridge"),
+                 std::runtime_error);
+    test_support::WebSocketClient client(port, own_origin, "/bridge?secret=" + secret);
     client.send(R"({"jsonrpc":"2.0","id":1,"method":"bridge.ping","params":{"a":1}})");
     EXPECT_EQ(client.receive_json()["result"], nlohmann::json({{"a", 1}}));
     EXPECT_TRUE(std::filesystem::is_directory(base / "data"));
+    EXPECT_EQ(std::filesystem::status(base / "data").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait_for_exit(), 0);

@@ -123,6 +123,9 @@ WebSocketClient::WebSocketClient(std::uint16_t port, std::optional<std::string> 
              "WebSocket upgrade");
 }
 
+WebSocketClient::WebSocketClient(std::uint16_t port)
+    : WebSocketClient(port, "http://127.0.0.1:" + std::to_string(port), test_bridge_target) {}
+
 WebSocketClient::WebSocketClient(WebSocketClient&&) noexcept = default;
 WebSocketClient& WebSocketClient::operator=(WebSocketClient&&) noexcept = default;
 WebSocketClient::~WebSocketClient() = default;

@@ -28,12 +28,18 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // GET `target` (sent as written, "/../x" included) from 127.0.0.1:port.
 HttpReply http_get(std::uint16_t port, std::string_view target, const Headers& headers = {});
 
+// The launch secret the tests' servers are started with, and the bridge address carrying it.
+inline constexpr std::string_view test_launch_secret = "test-launch-secret";
+inline constexpr std::string_view test_bridge_target = "/bridge?secret=test-launch-secret";
+
 class WebSocketClient {
   public:
     // Opens ws://127.0.0.1:<port><target>, sending `origin` as the Origin header when given.
     // Throws std::runtime_error when the connection or the upgrade fails.
-    explicit WebSocketClient(std::uint16_t port, std::optional<std::string> origin = std::nullopt,
-                             std::string_view target = "/bridge");
+    WebSocketClient(std::uint16_t port, std::optional<std::string> origin,
+                    std::string_view target = test_bridge_target);
+    // As the UI's page does: its own origin, and the bridge address with the test secret.
+    explicit WebSocketClient(std::uint16_t port);
     WebSocketClient(const WebSocketClient&) = delete;
     WebSocketClient& operator=(const WebSocketClient&) = delete;
     WebSocketClient(WebSocketClient&&) noexcept;
