@@ -108,7 +108,7 @@ int run(int argc, char** argv) {
     store::ensure_private_directory(data_dir);
     app::CoreRuntime core({.data_dir = data_dir,
                            .api_settings = api_settings_option(argc, argv),
-                           .save_file = native_save_file_picker()});
+                           .host = {.save_file = native_save_file_picker()}});
 
     const std::unique_ptr<QWebEngineProfile> profile = make_web_profile(*context);
     const std::optional<QString> smoke_path = smoke_test_path(argc, argv);

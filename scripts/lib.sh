@@ -53,7 +53,7 @@ build_ui() {
     mkdir -p "$build_dir"
     sum="$({ (cd "$repo_root/ui" && find index.html src public package-lock.json ./*.json ./*.ts \
         -path src/core/generated -prune -o -type f -print0 2>/dev/null | sort -z | xargs -0 sha256sum)
-        (cd "$repo_root" && find core tools/contract \( -name '*.contract.json' -o -name '*.py' \) \
+        (cd "$repo_root" && find core browser-host tools/contract \( -name '*.contract.json' -o -name '*.py' \) \
         -type f -print0 | sort -z | xargs -0 sha256sum); } | sha256sum | cut -d' ' -f1)"
     if [[ ! -f "$repo_root/ui/dist/index.html" || ! -f "$stamp" || "$(cat "$stamp")" != "$sum" ]]; then
         log "building the web UI"

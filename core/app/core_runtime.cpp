@@ -40,7 +40,7 @@ CoreRuntime::CoreRuntime(CoreOptions options)
         .api = *api_,
         .data_dir = std::move(options.data_dir),
         .ui = {},
-        .save_file = std::move(options.save_file),
+        .host = std::move(options.host),
     });
     send_ui_out_on_session_end(*store_, loop_.executor(), updates_);
     previous_debug_sink_ = set_debug_log_sink(forward_debug_log(loop_.executor(), updates_));

@@ -7,13 +7,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/host_services.h"
 #include "app/ui_environment.h"
 #include "base/event_loop.h"
 #include "base/log.h"
 #include "base/thread_pool.h"
 #include "bridge/method_registry.h"
 #include "bridge/update_hub.h"
-#include "keys/save_file.h"
 #include "net/api_context.h"
 #include "net/http_client.h"
 #include "store/store.h"
@@ -30,9 +30,8 @@ struct CoreOptions {
     // Registers methods of the program that hosts the core (development tools only); they reach
     // the store and the service through the API context.
     std::function<void(bridge::MethodRegistry&, net::ApiContext&)> add_methods;
-    // Asks the person where to save a file the core writes (the host's save dialog); none: the
-    // core cannot save files.
-    keys::SaveFilePicker save_file;
+    // What the hosting program lends the core (its save dialog).
+    HostServices host;
 };
 
 // Everything the runtime owns, for the wiring (methods.cpp) only: each area gets the narrow parts
@@ -45,7 +44,7 @@ struct CoreContext {
     net::ApiContext& api;
     std::filesystem::path data_dir;
     UiEnvironment ui;
-    keys::SaveFilePicker save_file;
+    HostServices host;
 };
 
 class CoreRuntime {

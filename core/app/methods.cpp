@@ -3,13 +3,13 @@
 #include <memory>
 
 #include "account/account_methods.h"
-#include "app/counters/realtime_methods.h"
-#include "app/dates/dates_methods.h"
-#include "app/media/media_methods.h"
-#include "app/menus/menus_methods.h"
 #include "app/navigation/navigation_methods.h"
-#include "app/push/push_methods.h"
+#include "counters/realtime_methods.h"
+#include "dates/dates_methods.h"
 #include "keys/key_methods.h"
+#include "media/media_methods.h"
+#include "menus/menus_methods.h"
+#include "push/push_methods.h"
 
 namespace corvexa::app {
 
@@ -21,17 +21,17 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
     add_app_methods(registry, context.ui, context.store);
     add_store_methods(registry,
                       {.store = context.store, .preferred_languages = preferred_languages});
-    add_navigation_methods(
-        registry,
-        {.store = context.store,
+    add_navigation_methods(registry, {.store = context.store,
                                       .api = api,
                                       .loop = context.loop,
                                       .publish = api.publish_update,
                                       .ui = context.ui});
 
     // One key service: the keys area and the account area's session start share its device key.
-    keys::KeyServices key_services{
-        .api = api, .pool = context.pool, .user_agent = user_agent, .save_file = context.save_file};
+    keys::KeyServices key_services{.api = api,
+                                   .pool = context.pool,
+                                   .user_agent = user_agent,
+                                   .save_file = context.host.save_file};
     keys::add_key_methods(registry, key_services);
     account::add_account_methods(registry, {.api = api,
                                             .pool = context.pool,

@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "app/counters/counters_endpoints.h"
-#include "app/counters/counters_fields.h"
+#include "counters/counters_endpoints.h"
+#include "counters/counters_fields.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "devserver/state.h"

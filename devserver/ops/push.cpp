@@ -2,10 +2,10 @@
 // records what it would have pushed, readable through GET /dev/pushes.
 #include "devserver/ops/push.h"
 
-#include "app/push/push_endpoints.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "devserver/state.h"
+#include "push/push_endpoints.h"
 
 namespace corvexa::devserver {
 namespace {

@@ -1,7 +1,7 @@
 // Service "utils".
-#include "app/menus/menus_endpoints.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
+#include "menus/menus_endpoints.h"
 #include "net/token_endpoints.h"
 
 namespace corvexa::devserver {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "account/account_endpoints.h"
-#include "app/counters/counters_endpoints.h"
-#include "app/menus/menus_endpoints.h"
 #include "app/navigation/navigation_endpoints.h"
-#include "app/push/push_endpoints.h"
+#include "counters/counters_endpoints.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "keys/key_endpoints.h"
+#include "menus/menus_endpoints.h"
 #include "net/token_endpoints.h"
+#include "push/push_endpoints.h"
 
 namespace corvexa::devserver {
 namespace {

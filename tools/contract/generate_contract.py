@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Generates the bridge's typed code from the areas' contract files.
 
-Each area declares its bridge methods once, in `core/<area>/<area>.contract.json`. From those
+Each area declares its bridge methods once, in `core/<area>/<area>.contract.json` (the browser
+host's development methods in `browser-host/dev.contract.json`). From those
 files this program writes
   --cpp DIR   one C++ header per area (DIR/contract/<area>.h): the parameter, result and update
               structs with their nlohmann-json conversions, one struct per method naming it, and
@@ -572,13 +573,13 @@ def write_if_changed(path: Path, text: str) -> None:
 
 
 def find_contracts(root: Path) -> list[Path]:
-    return sorted(root.glob("core/**/*.contract.json"))
+    return sorted([*root.glob("core/**/*.contract.json"), *root.glob("browser-host/*.contract.json")])
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", type=Path, default=Path(__file__).resolve().parents[2],
-                        help="the repository (its core/**/*.contract.json are read)")
+                        help="the repository (its core/**/*.contract.json and browser-host/*.contract.json are read)")
     parser.add_argument("--cpp", type=Path, help="folder for the C++ headers")
     parser.add_argument("--ts", type=Path, help="folder for the TypeScript modules")
     args = parser.parse_args()
