@@ -104,7 +104,8 @@ int run(const WebOptions& options) {
     app::CoreRuntime core(
         {.data_dir = data_dir,
          .api_settings = std::move(api_settings),
-         .add_methods = options.test_hooks ? add_development_methods : app::add_raw_channel_methods,
+         .add_methods =
+             options.test_hooks ? add_development_methods : counters::add_raw_channel_methods,
          .host = {.save_file = keys::folder_save_file_picker(options.downloads_dir)}});
     auto finished =
         asio::co_spawn(core.executor(),

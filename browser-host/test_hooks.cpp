@@ -64,7 +64,7 @@ void add_test_hook_methods(bridge::MethodRegistry& registry, store::Store& store
 }
 
 void add_development_methods(bridge::MethodRegistry& registry, net::ApiContext& api) {
-    app::add_raw_channel_methods(registry, api);
+    counters::add_raw_channel_methods(registry, api);
     add_test_hook_methods(registry, api.store);
 }
 

@@ -40,23 +40,24 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
                                             .data_dir = context.data_dir,
                                             .keys = key_services});
 
-    add_counters_methods(registry, {.api = api, .loop = context.loop},
-                         std::make_shared<counters::Realtime>(api));
-    add_push_methods(registry, api);
-    add_dates_methods(registry,
-                      {.store = context.store, .preferred_languages = preferred_languages});
+    counters::add_counters_methods(registry, {.api = api, .loop = context.loop},
+                                   std::make_shared<counters::Realtime>(api));
+    push::add_push_methods(registry, api);
+    dates::add_dates_methods(registry,
+                             {.store = context.store, .preferred_languages = preferred_languages});
 
-    auto media = std::make_shared<media::MediaCache>(media::MediaCacheParts{
+    auto media_cache = std::make_shared<media::MediaCache>(media::MediaCacheParts{
         .loop = context.loop,
         .http = api.http,
         .sleep = api.sleep,
         .now = media::system_milliseconds(),
         .publish = api.publish_update,
     });
-    add_media_methods(registry, media, context.store);
-    add_menus_methods(
-        registry,
-        {.loop = context.loop, .api = api, .updates = context.updates, .media = std::move(media)});
+    media::add_media_methods(registry, media_cache, context.store);
+    menus::add_menus_methods(registry, {.loop = context.loop,
+                                        .api = api,
+                                        .updates = context.updates,
+                                        .media = std::move(media_cache)});
     add_pending_methods(registry);
 }
 

@@ -12,7 +12,7 @@
 #include "counters/realtime_methods.h"
 #include "net/channel_catalogue.h"
 
-namespace corvexa::app {
+namespace corvexa::counters {
 namespace {
 
 using counters::Realtime;
@@ -113,4 +113,4 @@ void add_raw_channel_methods(bridge::MethodRegistry& registry, net::ApiContext& 
     bridge::add_method<raw::ChannelsSend>(registry, send(std::move(realtime)));
 }
 
-}  // namespace corvexa::app
+}  // namespace corvexa::counters

@@ -5,7 +5,7 @@
 
 #include "net/endpoint_row.h"
 
-namespace corvexa::app::counters {
+namespace corvexa::counters {
 
 // -> the counters record (counters_fields.h names its members)
 inline constexpr net::Endpoint kLoadCounters{net::HttpMethod::Get, "/counters/v1/get/all/",
@@ -17,4 +17,4 @@ inline constexpr net::Endpoint kRecountCounters{net::HttpMethod::Get, "/counters
 // Every row above, for the check that the devserver routes each one.
 inline constexpr std::array kEndpoints{kLoadCounters, kRecountCounters};
 
-}  // namespace corvexa::app::counters
+}  // namespace corvexa::counters

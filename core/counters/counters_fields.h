@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace corvexa::app::counters::fields {
+namespace corvexa::counters::fields {
 
 // The numbers, each 0 at the start.
 inline constexpr std::array<std::string_view, 14> kNumbers = {
@@ -17,4 +17,4 @@ inline constexpr std::array<std::string_view, 14> kNumbers = {
 // chat id -> {messages, last_message}; an empty map at the start.
 inline constexpr std::string_view kEachChat = "each_chat";
 
-}  // namespace corvexa::app::counters::fields
+}  // namespace corvexa::counters::fields

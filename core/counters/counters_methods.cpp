@@ -14,7 +14,7 @@
 #include "contract/counters.h"
 #include "counters/realtime_methods.h"
 
-namespace corvexa::app {
+namespace corvexa::counters {
 namespace {
 
 using counters::Realtime;
@@ -196,4 +196,4 @@ void add_counters_methods(bridge::MethodRegistry& registry, CountersServices ser
                                                 stop_periodic_reload(std::move(realtime)));
 }
 
-}  // namespace corvexa::app
+}  // namespace corvexa::counters

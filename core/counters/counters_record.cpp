@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvexa::app::counters {
+namespace corvexa::counters {
 
 using nlohmann::json;
 
@@ -71,4 +71,4 @@ bool has_inapp_notifications(const json& answer) {
     return false;
 }
 
-}  // namespace corvexa::app::counters
+}  // namespace corvexa::counters

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace corvexa::app::counters {
+namespace corvexa::counters {
 
 [[nodiscard]] nlohmann::json empty_counters();
 
@@ -18,4 +18,4 @@ namespace corvexa::app::counters {
 // Whether the answer's `notifications` is above 0 (a number, or a text holding one).
 [[nodiscard]] bool has_inapp_notifications(const nlohmann::json& answer);
 
-}  // namespace corvexa::app::counters
+}  // namespace corvexa::counters

@@ -5,7 +5,7 @@
 #include "base/log.h"
 #include "store/keys/account.h"
 
-namespace corvexa::app::counters {
+namespace corvexa::counters {
 namespace {
 
 using nlohmann::json;
@@ -73,4 +73,4 @@ void reset_counters(CountersState& state, const net::UpdatePublisher& publish) {
     replace_record(state, empty_counters(), publish);
 }
 
-}  // namespace corvexa::app::counters
+}  // namespace corvexa::counters

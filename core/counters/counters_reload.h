@@ -13,7 +13,7 @@
 #include "net/api_context.h"
 #include "net/endpoint.h"
 
-namespace corvexa::app::counters {
+namespace corvexa::counters {
 
 // The update the UI gets whenever the record changes: {"type": "counters", "counters": record}.
 inline constexpr std::string_view kCountersUpdate = "counters";
@@ -42,4 +42,4 @@ Task<> reload_periodically(net::ApiContext& api, CountersState& state, net::Upda
 // Back to zero (a new page starts there); publishes when that changed the record.
 void reset_counters(CountersState& state, const net::UpdatePublisher& publish);
 
-}  // namespace corvexa::app::counters
+}  // namespace corvexa::counters

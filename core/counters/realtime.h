@@ -13,7 +13,7 @@
 #include "net/api_context.h"
 #include "net/channel_open.h"
 
-namespace corvexa::app::counters {
+namespace corvexa::counters {
 
 struct ScreenChannel {
     net::ChannelSocket socket;
@@ -54,4 +54,4 @@ struct Realtime {
     std::int64_t next_handle = 1;
 };
 
-}  // namespace corvexa::app::counters
+}  // namespace corvexa::counters

@@ -9,7 +9,7 @@
 #include "counters/realtime.h"
 #include "net/api_context.h"
 
-namespace corvexa::app {
+namespace corvexa::counters {
 
 // What the counters need: the API context (the REST calls, the channel, the update publisher) and
 // the loop the reloads run on.
@@ -26,4 +26,4 @@ void add_counters_methods(bridge::MethodRegistry& registry, CountersServices ser
 // consumes the frames there and publishes its own typed updates (as counters.openChannel does).
 void add_raw_channel_methods(bridge::MethodRegistry& registry, net::ApiContext& api);
 
-}  // namespace corvexa::app
+}  // namespace corvexa::counters

@@ -16,7 +16,7 @@
 #include "store/keys/settings.h"
 #include "store/week_start.h"
 
-namespace corvexa::app {
+namespace corvexa::dates {
 namespace {
 
 using json = nlohmann::json;
@@ -86,4 +86,4 @@ void add_dates_methods(bridge::MethodRegistry& registry, DatesServices services)
     bridge::add_method<api::DatesWeekStart>(registry, week_start(services));
 }
 
-}  // namespace corvexa::app
+}  // namespace corvexa::dates

@@ -8,7 +8,7 @@
 #include "bridge/method_registry.h"
 #include "store/store.h"
 
-namespace corvexa::app {
+namespace corvexa::dates {
 
 // What the dates methods read: the stored zone, language and week start, and the web view's
 // preferred languages (the first day of the week by location).
@@ -19,4 +19,4 @@ struct DatesServices {
 
 void add_dates_methods(bridge::MethodRegistry& registry, DatesServices services);
 
-}  // namespace corvexa::app
+}  // namespace corvexa::dates

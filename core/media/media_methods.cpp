@@ -10,7 +10,7 @@
 #include "contract/media.h"
 #include "media/media_cache.h"
 
-namespace corvexa::app {
+namespace corvexa::media {
 namespace {
 
 using json = nlohmann::json;
@@ -62,4 +62,4 @@ void add_media_methods(bridge::MethodRegistry& registry, std::shared_ptr<media::
     bridge::add_method<api::MediaClearCache>(registry, clear_cache(std::move(cache)));
 }
 
-}  // namespace corvexa::app
+}  // namespace corvexa::media

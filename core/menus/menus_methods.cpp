@@ -12,7 +12,7 @@
 #include "contract/menus.h"
 #include "menus/menus_service.h"
 
-namespace corvexa::app {
+namespace corvexa::menus {
 namespace {
 
 using json = nlohmann::json;
@@ -95,4 +95,4 @@ void add_menus_methods(bridge::MethodRegistry& registry, MenusServices services)
     bridge::add_method<api::MenusState>(registry, state(holder));
 }
 
-}  // namespace corvexa::app
+}  // namespace corvexa::menus

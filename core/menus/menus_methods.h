@@ -9,7 +9,7 @@
 #include "media/media_cache.h"
 #include "net/api_context.h"
 
-namespace corvexa::app {
+namespace corvexa::menus {
 
 struct MenusServices {
     LoopExecutor loop;
@@ -22,4 +22,4 @@ struct MenusServices {
 
 void add_menus_methods(bridge::MethodRegistry& registry, MenusServices services);
 
-}  // namespace corvexa::app
+}  // namespace corvexa::menus

@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "net/percent_encoding.h"
 
-namespace corvexa::app::push {
+namespace corvexa::push {
 namespace {
 
 using nlohmann::json;
@@ -219,4 +219,4 @@ PushEffect push_click_effect(const PushClick& click, const RoomNameSource& room)
     return {};
 }
 
-}  // namespace corvexa::app::push
+}  // namespace corvexa::push

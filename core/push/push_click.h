@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvexa::app::push {
+namespace corvexa::push {
 
 struct PushClick {
     // The notification's type; when absent (null), the data's "notificationType".
@@ -71,4 +71,4 @@ inline constexpr std::string_view kClickParseErrorLog = "Error during parsing pu
 [[nodiscard]] std::string call_back_room_name(std::int64_t now_ms, std::string_view current_user,
                                               double fraction);
 
-}  // namespace corvexa::app::push
+}  // namespace corvexa::push

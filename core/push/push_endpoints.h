@@ -5,7 +5,7 @@
 
 #include "net/endpoint_row.h"
 
-namespace corvexa::app::push {
+namespace corvexa::push {
 
 // {external_id: [user names], room_name}: an incoming-call notification to those users.
 inline constexpr net::Endpoint kNewCall{net::HttpMethod::Post,
@@ -26,4 +26,4 @@ inline constexpr std::array kEndpoints{
     kMarkChatRead,
 };
 
-}  // namespace corvexa::app::push
+}  // namespace corvexa::push

@@ -17,7 +17,7 @@
 #include "push/push_endpoints.h"
 #include "push/push_settings.h"
 
-namespace corvexa::app {
+namespace corvexa::push {
 namespace {
 
 using nlohmann::json;
@@ -110,4 +110,4 @@ void add_push_methods(bridge::MethodRegistry& registry, net::ApiContext& api,
     bridge::add_method<api::PushTestReceiving>(registry, test_receiving(api));
 }
 
-}  // namespace corvexa::app
+}  // namespace corvexa::push

@@ -6,9 +6,9 @@
 #include "net/api_context.h"
 #include "push/push_click.h"
 
-namespace corvexa::app {
+namespace corvexa::push {
 
 void add_push_methods(bridge::MethodRegistry& registry, net::ApiContext& api,
                       push::RoomNameSource room = push::real_room_name_source());
 
-}  // namespace corvexa::app
+}  // namespace corvexa::push

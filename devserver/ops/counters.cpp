@@ -13,7 +13,7 @@
 namespace corvexa::devserver {
 namespace {
 
-namespace fields = app::counters::fields;
+namespace fields = counters::fields;
 
 Json zero_counters() {
     Json record = Json::object();
@@ -96,8 +96,8 @@ Json change_counters(State& state, std::int64_t account_id, const Json& changes)
 
 void add_counters_routes(Router& router) {
     router.add({
-        route_of(app::counters::kLoadCounters, Access::bearer, get_all),
-        route_of(app::counters::kRecountCounters, Access::bearer, recount),
+        route_of(counters::kLoadCounters, Access::bearer, get_all),
+        route_of(counters::kRecountCounters, Access::bearer, recount),
     });
 }
 

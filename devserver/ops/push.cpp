@@ -74,8 +74,8 @@ HttpResponse clear_pushes(Call& call) {
 
 void add_push_routes(Router& router) {
     router.add({
-        route_of(app::push::kNewCall, Access::bearer, new_call),
-        route_of(app::push::kTestReceiving, Access::bearer, test_receiving),
+        route_of(push::kNewCall, Access::bearer, new_call),
+        route_of(push::kTestReceiving, Access::bearer, test_receiving),
     });
 }
 

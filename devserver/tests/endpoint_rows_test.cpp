@@ -28,8 +28,8 @@ std::vector<net::Endpoint> client_rows() {
     append(account::kEndpoints);
     append(keys::kEndpoints);
     append(net::kTokenEndpoints);
-    append(app::counters::kEndpoints);
-    append(app::push::kEndpoints);
+    append(counters::kEndpoints);
+    append(push::kEndpoints);
     append(app::kNavigationEndpoints);
     append(menus::kEndpoints);
     return rows;

@@ -5,7 +5,7 @@
 
 #include "counters/counters_record.h"
 
-namespace corvexa::app::counters {
+namespace corvexa::counters {
 namespace {
 
 using nlohmann::json;
@@ -69,4 +69,4 @@ TEST(CountersRecord, InAppNotificationsAreThereWhenTheCountIsAboveZero) {
 }
 
 }  // namespace
-}  // namespace corvexa::app::counters
+}  // namespace corvexa::counters

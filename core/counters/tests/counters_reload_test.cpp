@@ -12,7 +12,7 @@
 #include "store/keys/account.h"
 #include "store/store.h"
 
-namespace corvexa::app::counters {
+namespace corvexa::counters {
 namespace {
 
 using net::testing::run_on_loop;
@@ -181,4 +181,4 @@ TEST_F(CountersReload, RecountAsksTheService) {
 }
 
 }  // namespace
-}  // namespace corvexa::app::counters
+}  // namespace corvexa::counters

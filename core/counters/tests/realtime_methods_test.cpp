@@ -89,7 +89,7 @@ class RealtimeOnDevserver : public ::testing::Test {
         runtime_ = std::make_unique<CoreRuntime>(
             CoreOptions{.data_dir = dir_.path(),
                         .api_settings = settings_on_port(server_.port()),
-                        .add_methods = add_raw_channel_methods});
+                        .add_methods = counters::add_raw_channel_methods});
     }
 
     // POSTs each body to `path` in turn on one client.
@@ -183,7 +183,7 @@ class ScreenChannels : public ::testing::Test {
         store_access_token(dir_, "token-A");
         runtime_.emplace(CoreOptions{.data_dir = dir_.path(),
                                      .api_settings = settings_on_port(server_.port()),
-                                     .add_methods = add_raw_channel_methods});
+                                     .add_methods = counters::add_raw_channel_methods});
     }
 
     // The frames a channel handed to the UI so far.

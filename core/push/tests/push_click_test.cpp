@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "push/push_click.h"
 
-namespace corvexa::app::push {
+namespace corvexa::push {
 namespace {
 
 using nlohmann::json;
@@ -166,4 +166,4 @@ TEST(PushClick, ACallBackRoomNamesTheCallerThird) {
 }
 
 }  // namespace
-}  // namespace corvexa::app::push
+}  // namespace corvexa::push
