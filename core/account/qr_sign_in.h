@@ -60,7 +60,7 @@ struct ScannedText {
 // "$" into client_id, device id and session name.
 [[nodiscard]] ScannedText read_scanned_text(std::string_view text);
 
-// POST /auth/v1/login-qr/ with client_id, session_name and device_id.
+// kQrSignIn with client_id, session_name and device_id.
 Task<Result<Done>> send_qr_sign_in(net::ApiContext& api, QrSignInRequest request,
                                    CancellationScope scope);
 

@@ -22,14 +22,14 @@ struct SessionSplit {
 // {"current": ..., "others": [...]}
 [[nodiscard]] nlohmann::json split_json(const SessionSplit& split);
 
-// GET /sessions/v1/all/, stored as stored_account_sessions.
+// kListSessions, stored as stored_account_sessions.
 Task<Result<nlohmann::json>> fetch_sessions(net::ApiContext& api, CancellationScope scope);
 
 // The stored list when there is one and `fetch` is false; otherwise fetch_sessions.
 Task<Result<nlohmann::json>> load_sessions(net::ApiContext& api, bool fetch,
                                            CancellationScope scope);
 
-// PUT /sessions/v1/{session_id}/rename/: the name the service answers.
+// kRenameSession: the name the service answers.
 Task<Result<std::string>> rename_session(net::ApiContext& api, nlohmann::json session_id,
                                          std::string name, CancellationScope scope);
 
@@ -37,11 +37,11 @@ struct ClosedSession {
     bool was_current = false;  // the session of this client: the UI goes to /out
 };
 
-// DELETE /sessions/v1/{session_id}/delete/; on success the session leaves the stored list.
+// kCloseSession; on success the session leaves the stored list.
 Task<Result<ClosedSession>> close_session(net::ApiContext& api, nlohmann::json session_id,
                                           CancellationScope scope);
 
-// DELETE /sessions/v1/all/clear/; on success only the current session stays in the stored list.
+// kCloseOtherSessions; on success only the current session stays in the stored list.
 Task<Result<Done>> close_other_sessions(net::ApiContext& api, CancellationScope scope);
 
 }  // namespace corvexa::account

@@ -28,7 +28,7 @@ struct TokenSet {
 // The token set of an answer; an Error when it has no access or refresh text.
 [[nodiscard]] Result<TokenSet> token_set_of(const nlohmann::json& answer);
 
-// POST /auth/v1/login-email/ (the address lower-cased) or /auth/v1/login-phone/ (as typed):
+// kRequestEmailCode (the address lower-cased) or kRequestPhoneCode (as typed):
 // the verify_id.
 Task<Result<std::string>> request_sign_in_code(net::ApiContext& api, ContactKind kind,
                                                std::string text, CancellationScope scope);
@@ -45,11 +45,11 @@ struct SignInConfirmation {
 Task<Result<TokenSet>> confirm_sign_in_code(net::ApiContext& api, SignInConfirmation confirmation,
                                             CancellationScope scope);
 
-// POST /auth/v1/register/: the verify_id.
+// kRegister: the verify_id.
 Task<Result<std::string>> request_registration_code(net::ApiContext& api,
                                                     RegistrationRequest request,
                                                     CancellationScope scope);
-// POST /auth/v1/register/resend/: the new verify_id.
+// kResendRegistrationCode: the new verify_id.
 Task<Result<std::string>> resend_registration_code(net::ApiContext& api, std::string verify_id,
                                                    CancellationScope scope);
 
@@ -110,7 +110,7 @@ Task<Result<std::string>> start_registered_session(net::ApiContext& api,
 // the safe sign-in flag, the profile and personal fields, and the key pair from the store.
 Task<> end_unfinished_session(net::ApiContext& api);
 
-// PATCH /account/v1/info/edit/ with week_start.
+// kEditAccountInfo with week_start.
 Task<Result<Done>> send_week_start(net::ApiContext& api, int week_start, CancellationScope scope);
 
 }  // namespace corvexa::account

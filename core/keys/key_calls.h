@@ -16,29 +16,29 @@
 
 namespace corvexa::keys {
 
-// POST /key/v1/save/ with data {public_key, private_key}; the private key only when given.
+// kSaveKeyPair with data {public_key, private_key}; the private key only when given.
 Task<Result<Done>> save_key_pair_texts(net::ApiContext& api, std::string public_jwk,
                                        std::optional<std::string> private_jwk,
                                        CancellationScope scope);
 
-// GET /key/v1/get/; a value without a record when the user has none.
+// kGetKeyRecord; a value without a record when the user has none.
 Task<Result<std::optional<ServerKeyRecord>>> fetch_server_key_record(net::ApiContext& api,
                                                                      CancellationScope scope);
 
-// POST /key/v1/public/list/users/: {user name: [public JWK texts]}.
+// kPublicKeysOfUsers: {user name: [public JWK texts]}.
 Task<Result<nlohmann::json>> fetch_public_keys_of_users(net::ApiContext& api,
                                                         std::vector<std::string> usernames,
                                                         CancellationScope scope);
 
-// GET /key/v1/delete-private-key/{key_id}/.
+// kDeletePrivateKey.
 Task<Result<Done>> delete_server_private_key(net::ApiContext& api, nlohmann::json key_id,
                                              CancellationScope scope);
 
-// GET /key/v1/get-symmetric-keys/{key_id}/: the answer's "keys" list.
+// kGetSymmetricKeys: the answer's "keys" list.
 Task<Result<nlohmann::json>> fetch_symmetric_keys(net::ApiContext& api, nlohmann::json key_id,
                                                   CancellationScope scope);
 
-// PATCH /key/v1/update-symmetric-keys/{key_id}/ with the re-wrapped entries and the new halves.
+// kUpdateSymmetricKeys with the re-wrapped entries and the new halves.
 Task<Result<Done>> update_symmetric_keys(net::ApiContext& api, nlohmann::json key_id,
                                          nlohmann::json keys, KeyPairTexts new_pair,
                                          CancellationScope scope);

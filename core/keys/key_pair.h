@@ -18,7 +18,7 @@ namespace corvexa::keys {
 // A new 4096-bit pair made on the pool, as JWK texts; nothing is stored.
 Task<KeyPairTexts> create_key_pair(ThreadPool& pool);
 
-// POST /key/v1/save/ with the stored halves (the private one when stored). NoResult when no
+// kSaveKeyPair with the stored halves (the private one when stored). NoResult when no
 // public key is stored or the call gave nothing; an Error propagates.
 Task<Result<Done>> save_key_pair(net::ApiContext& api, CancellationScope scope);
 
