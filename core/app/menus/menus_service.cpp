@@ -6,6 +6,7 @@
 #include "app/menus/menu_badges.h"
 #include "app/menus/menu_checks.h"
 #include "base/event_loop.h"
+#include "store/first_run_defaults.h"
 #include "store/keys/account.h"
 #include "store/keys/settings.h"
 
@@ -60,7 +61,11 @@ Task<json> header(State& state) {
     co_return json{
         {"username", text_of(username)},
         {"fullName", full_name(text_of(first), text_of(third), text_of(last))},
-        {"avatar", state.parts.displayable ? state.parts.displayable(avatar) : avatar},
+        // No avatar of the user's own: the menu shows the client's default picture, which needs
+        // no fetch (the service's default one may not answer and would show as broken media).
+        {"avatar", avatar.empty() || store::is_default_avatar(avatar) ? std::string()
+                   : state.parts.displayable                          ? state.parts.displayable(avatar)
+                                                                      : avatar},
         {"isPremium", premium},
         {"hasDigitalId", has_digital_id},
     };
