@@ -1,13 +1,18 @@
-// Puts the keyboard focus into a form field (an Ionic input or textarea) once it is rendered.
+// Puts the keyboard focus into a form field (an Ionic input) once it is rendered.
 interface FocusableField {
+  getInputElement?: () => Promise<HTMLElement>;
   setFocus?: () => Promise<void>;
-  componentOnReady?: () => Promise<unknown>;
 }
 
 export async function focusField(field: FocusableField | null | undefined): Promise<void> {
   if (!field) {
     return;
   }
-  await field.componentOnReady?.();
+  // The inner field exists once the component rendered; asking for it waits for that.
+  const inner = await field.getInputElement?.();
+  if (inner) {
+    inner.focus();
+    return;
+  }
   await field.setFocus?.();
 }
