@@ -40,6 +40,13 @@ function watchScreens(settleMs: number): void {
   let queue: Promise<void> = Promise.resolve();
   const check = (screen: string): Promise<void> => {
     queue = queue.then(async () => {
+      // Colours are judged at rest: overlays and pages that are still fading in are waited for
+      // (endless animations, such as spinners, are not; nothing waits longer than 2 seconds).
+      const running = document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        .map((animation) => animation.finished.catch(() => undefined));
+      await Promise.race([Promise.all(running), new Promise((done) => setTimeout(done, 2000))]);
       const result = await page.axe.run(document, { resultTypes: ['violations'] });
       await page.corvexaAccessibilityReport(screen, result.violations);
     });

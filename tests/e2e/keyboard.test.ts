@@ -146,7 +146,7 @@ describe('keyboard only', () => {
     await expect.poll(pageReady).toBe('Timeline');
 
     const current = () =>
-      page.locator('.ion-page:not([inert]) [data-testid="bottom-menu"] [aria-current="page"]').evaluateAll((entries) =>
+      page.locator('ion-router-outlet > .ion-page:not([inert]) [data-testid="bottom-menu"] [aria-current="page"]').evaluateAll((entries) =>
         entries.map((entry) => entry.getAttribute('data-testid')),
       );
     await expect.poll(current).toEqual(['bottom-menu-timeline']);
@@ -208,7 +208,11 @@ describe('keyboard only', () => {
       visited.push(step);
       // The shown step has the focus on its heading; the steps before it are out of reach.
       await expect.poll(async () => (await focusedNow(page)).tag).toBe('h1');
-      expect(await page.locator('.ion-page:not([inert]):not(.ion-page-hidden)').count()).toBe(1);
+      const reachable = () =>
+        page.locator('ion-router-outlet > .ion-page:not([inert]):not(.ion-page-hidden)').evaluateAll((pages) =>
+          pages.map((shown) => `${shown.className} ${shown.querySelector('h1')?.textContent ?? ''}`),
+        );
+      await expect.poll(reachable).toHaveLength(1);
       if (step === '/onboarding/congratulations') {
         break;
       }

@@ -177,11 +177,10 @@ describe('screen lifecycle and background work', () => {
       expect(await stored('storedAccount', 'stored_account_access_token')).toEqual(expect.any(String));
       return;
     }
-    const toasts = () =>
-      page.evaluate(() => [...document.querySelectorAll('ion-toast')].map((toast) => (toast as unknown as { message: string }).message));
+    // The reason shows under the form, where the person is.
     await expect
-      .poll(toasts, { timeout: 30_000 })
-      .toContain('Signing in could not be completed, so you are signed out. Please request a new code and try again.');
+      .poll(() => page.locator(testId('login-form-error')).textContent().catch(() => null), { timeout: 30_000 })
+      .toBe('Signing in could not be completed, so you are signed out. Please request a new code and try again.');
     expect(path()).toBe('/login');
     await page.locator(testId('login-contact')).waitFor();
     for (const key of ['stored_account_access_token', 'stored_account_refresh_token', 'stored_account_username', 'stored_account_profile']) {

@@ -1,5 +1,5 @@
 // What a keyboard or screen-reader user meets when a page is shown: the pages the router outlet
-// keeps mounted underneath are inert (out of the tab order and the accessibility tree), focus
+// keeps mounted beneath it are inert (out of the tab order and the accessibility tree), focus
 // moves to the shown page's heading, and the document title names the screen.
 import { translate } from './i18n';
 
@@ -47,18 +47,42 @@ export function pageShown(page: HTMLElement): void {
 }
 
 /**
- * Follows the pages the router outlet shows. Ionic announces a shown page with the (non-bubbling)
- * ionViewDidEnter event on the page element, so it is caught on its way down.
+ * The page of the outlet that is shown: the last one in the outlet that is visible. A page being
+ * entered comes after the others (it is pushed), or, going back, becomes the last visible one
+ * once the page it covered is hidden.
  */
+export function shownPage(outlet: Element): HTMLElement | null {
+  const visible = Array.from(outlet.children).filter(
+    (child): child is HTMLElement =>
+      child instanceof HTMLElement &&
+      child.classList.contains('ion-page') &&
+      !child.classList.contains('ion-page-hidden') &&
+      !child.classList.contains('ion-page-invisible'),
+  );
+  return visible.at(-1) ?? null;
+}
+
+/** Follows the page the router outlet shows; changes are looked at once per frame. */
 export function followShownPages(root: Document = document): () => void {
-  const onEnter = (event: Event) => {
-    const page = event.target;
-    if (page instanceof HTMLElement && page.classList.contains('ion-page') && page.closest('ion-router-outlet')) {
+  let shown: HTMLElement | null = null;
+  let frame = 0;
+  const look = () => {
+    frame = 0;
+    const outlet = root.querySelector('ion-router-outlet');
+    const page = outlet ? shownPage(outlet) : null;
+    if (page && page !== shown) {
+      shown = page;
       pageShown(page);
     }
   };
-  root.addEventListener('ionViewDidEnter', onEnter, true);
-  return () => root.removeEventListener('ionViewDidEnter', onEnter, true);
+  const observer = new MutationObserver(() => {
+    frame ||= requestAnimationFrame(look);
+  });
+  observer.observe(root.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['class'] });
+  return () => {
+    observer.disconnect();
+    cancelAnimationFrame(frame);
+  };
 }
 
 /** The heading of the page shown now (not one of the inert pages beneath it). */
