@@ -6,6 +6,7 @@
 #include "menus/full_name.h"
 #include "menus/menu_badges.h"
 #include "menus/menu_checks.h"
+#include "store/first_run_defaults.h"
 #include "store/keys/account.h"
 #include "store/keys/settings.h"
 
@@ -57,10 +58,16 @@ Task<json> header(State& state) {
     const json username = co_await account_value(store, account::kUsername);
     const std::string avatar = text_of(co_await account_value(store, account::kAvatar));
     const bool premium = co_await is_true(store, store::Record::Account, account::kIsPremium);
+    // No avatar of the user's own: the menu shows the client's default picture, which needs no
+    // fetch (the service's default one may not answer and would show as broken media).
+    std::string shown_avatar;
+    if (!avatar.empty() && !store::is_default_avatar(avatar)) {
+        shown_avatar = state.parts.displayable ? state.parts.displayable(avatar) : avatar;
+    }
     co_return json{
         {"username", text_of(username)},
         {"fullName", full_name(text_of(first), text_of(third), text_of(last))},
-        {"avatar", state.parts.displayable ? state.parts.displayable(avatar) : avatar},
+        {"avatar", shown_avatar},
         {"isPremium", premium},
         {"hasDigitalId", has_digital_id},
     };

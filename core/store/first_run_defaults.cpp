@@ -84,6 +84,10 @@ void add_account_defaults(std::vector<DefaultValue>& out, const DefaultsInput& i
 
 }  // namespace
 
+bool is_default_avatar(std::string_view address) {
+    return address.ends_with(kDefaultAvatarPath);
+}
+
 std::vector<DefaultValue> first_run_defaults(const DefaultsInput& input) {
     std::vector<DefaultValue> defaults;
     add_settings_defaults(defaults, input);

@@ -29,6 +29,9 @@ struct DefaultValue {
     nlohmann::json value;
 };
 
+// True for the address the defaults give a user without an avatar of their own (any host).
+[[nodiscard]] bool is_default_avatar(std::string_view address);
+
 // Every default, in the order they are applied.
 [[nodiscard]] std::vector<DefaultValue> first_run_defaults(const DefaultsInput& input);
 

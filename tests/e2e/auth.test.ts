@@ -2,7 +2,17 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 
-import { controlPage, launchBrowser, startCore, startDevserver, type RunningCore, type RunningDevserver } from './support';
+import {
+  checkAccessibility,
+  controlPage,
+  expectAccessible,
+  launchBrowser,
+  openAppPage,
+  startCore,
+  startDevserver,
+  type RunningCore,
+  type RunningDevserver,
+} from './support';
 
 type Control = Awaited<ReturnType<typeof controlPage>>;
 
@@ -46,8 +56,13 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
   });
 
   afterEach(async () => {
+    // Every client stops; the first failure of their accessibility checks is the test's.
+    const failures: unknown[] = [];
     for (const client of clients.splice(0)) {
-      await client.stop();
+      await client.stop().catch((error: unknown) => failures.push(error));
+    }
+    if (failures.length > 0) {
+      throw failures[0];
     }
   });
 
@@ -55,16 +70,20 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
     const core = await startCore({ apiPort: devserver.port, testHooks: true });
     const control = await controlPage(browser, core);
     await control.call('store.applyFirstRunDefaults');
-    const page = await browser.newPage({ viewport: { width: 415, height: 900 } });
+    const page = await openAppPage(browser);
     const client: Client = {
       core,
       control,
       page,
       stored: async (key) => (await control.call<{ value: unknown }>('dev.storeGet', { record: 'storedAccount', key })).value,
       async stop() {
-        await page.close();
-        await control.close();
-        await core.stop();
+        try {
+          await expectAccessible(page);
+        } finally {
+          await page.close();
+          await control.close();
+          await core.stop();
+        }
       },
     };
     clients.push(client);
@@ -167,9 +186,13 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
     await openLogin(client);
     await type(client.page, 'login-contact', '+123456789');
     await client.page.locator(testId('login-send-code')).click();
-    const toastTexts = () =>
-      client.page.locator('ion-toast').evaluateAll((toasts) => toasts.map((toast) => (toast as unknown as { message: string }).message));
-    await expect.poll(toastTexts).toContain('Enter your e-mail or phone number.');
+    // Shown by the field, which is marked invalid and described by it.
+    await expect.poll(() => client.page.locator(testId('login-contact-error')).textContent()).toMatch(/^\s*Enter your e-mail or phone number\.\s*$/);
+    const field = client.page.locator(`${testId('login-contact')} input`);
+    expect(await field.getAttribute('aria-invalid')).toBe('true');
+    const describedBy = await field.getAttribute('aria-describedby');
+    expect(await client.page.locator(`#${describedBy}`).textContent()).toContain('Enter your e-mail or phone number.');
+    expect(await client.page.locator('ion-toast').count()).toBe(0);
     expect(await client.page.locator(testId('code-input')).count()).toBe(0);
   });
 
@@ -228,6 +251,7 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
     const code = waiting.page.locator(testId('login-qr-code'));
     await expect.poll(() => code.getAttribute('data-qr-text'), { timeout: 15_000 }).toMatch(/^[^$]+\$[^$]+\$[^$]+$/);
     await waiting.page.waitForTimeout(500); // the sheet's opening animation
+    await checkAccessibility(waiting.page, 'login QR sheet');
     await waiting.page.screenshot({ path: screenshotPath('login-qr-sheet') });
     const image = await code.evaluate((canvas) => (canvas as HTMLCanvasElement).toDataURL('image/png'));
 
@@ -255,10 +279,13 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
     await page.locator(testId('current-session')).waitFor();
     await expect.poll(() => page.locator(testId('other-session')).count(), { timeout: 10_000 }).toBe(1);
 
+    // The rename alert's field is named, and Enter in it confirms.
     await page.locator(testId('current-session-rename')).click();
     await page.locator('ion-alert input').fill('My desktop');
-    await page.locator('ion-alert button', { hasText: 'OK' }).click();
-    await expect.poll(() => page.locator(testId('current-session-name')).textContent()).toBe('My desktop');
+    expect(await page.locator('ion-alert input').getAttribute('aria-label')).toBe('New session name');
+    await page.locator('ion-alert input').press('Enter');
+    // A poll answered before the rename may show the old name until the next poll (3 s).
+    await expect.poll(() => page.locator(testId('current-session-name')).textContent(), { timeout: 8_000 }).toBe('My desktop');
 
     await page.locator(testId('other-session-menu')).click();
     await page.locator('ion-action-sheet button', { hasText: 'Close session' }).click();
@@ -267,7 +294,14 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
     const left = await sessionsOf(token);
     expect(left.map((session) => [session.name, session.current_session])).toEqual([['My desktop', true]]);
 
+    // Closing this client's own session asks first; Cancel keeps it.
     await page.locator(testId('current-session-close')).click();
+    await page.locator('ion-alert').last().locator('button', { hasText: 'Cancel' }).click();
+    await page.waitForTimeout(300);
+    expect(path(page)).toBe('/account/session-management');
+    await page.locator(testId('current-session-close')).click();
+    await checkAccessibility(page, 'close session alert');
+    await page.locator('ion-alert').last().locator('button', { hasText: 'Close session' }).click();
     await waitForPath(page, '/out');
   });
 });

@@ -3,7 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { request as httpRequest } from 'node:http';
 
-import { launchBrowser, startCore, type RunningCore } from './support';
+import { expectAccessible, launchBrowser, openAppPage, startCore, type RunningCore } from './support';
 
 describe('UI and core over the WebSocket bridge', () => {
   let core: RunningCore;
@@ -20,12 +20,13 @@ describe('UI and core over the WebSocket bridge', () => {
   });
 
   it('a history-style address loads the UI, which reaches the core and starts at sign-in', async () => {
-    const page = await browser.newPage({ viewport: { width: 415, height: 900 } });
+    const page = await openAppPage(browser);
     await page.goto(core.appUrl('/login'));
     await expect
       .poll(() => page.evaluate(() => document.documentElement.dataset.pageReady), { timeout: 20_000 })
       .toBe('Login');
-    expect(await page.title()).toBe('Corvexa');
+    await expect.poll(() => page.title()).toBe('Login – Corvexa');
+    await expectAccessible(page);
     await page.close();
   });
 

@@ -4,7 +4,16 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 
-import { controlPage, launchBrowser, startCore, startDevserver, type RunningCore, type RunningDevserver } from './support';
+import {
+  controlPage,
+  expectAccessible,
+  launchBrowser,
+  openAppPage,
+  startCore,
+  startDevserver,
+  type RunningCore,
+  type RunningDevserver,
+} from './support';
 
 type Control = Awaited<ReturnType<typeof controlPage>>;
 
@@ -39,14 +48,20 @@ describe('screen lifecycle and background work', () => {
   beforeEach(async () => {
     core = await startCore({ apiPort: devserver.port, testHooks: true });
     control = await controlPage(browser, core);
-    page = await browser.newPage({ viewport: { width: 415, height: 900 } });
+    page = await openAppPage(browser);
     await devserver.request('DELETE', '/dev/faults');
   });
 
   afterEach(async () => {
-    await page?.close();
-    await control?.close();
-    await core?.stop();
+    try {
+      if (page) {
+        await expectAccessible(page);
+      }
+    } finally {
+      await page?.close();
+      await control?.close();
+      await core?.stop();
+    }
   });
 
   const store = (record: string, key: string, value: unknown) => control.call('dev.storeSet', { record, key, value });
@@ -162,11 +177,10 @@ describe('screen lifecycle and background work', () => {
       expect(await stored('storedAccount', 'stored_account_access_token')).toEqual(expect.any(String));
       return;
     }
-    const toasts = () =>
-      page.evaluate(() => [...document.querySelectorAll('ion-toast')].map((toast) => (toast as unknown as { message: string }).message));
+    // The reason shows under the form, where the person is.
     await expect
-      .poll(toasts, { timeout: 30_000 })
-      .toContain('Signing in could not be completed, so you are signed out. Please request a new code and try again.');
+      .poll(() => page.locator(testId('login-form-error')).textContent().catch(() => null), { timeout: 30_000 })
+      .toBe('Signing in could not be completed, so you are signed out. Please request a new code and try again.');
     expect(path()).toBe('/login');
     await page.locator(testId('login-contact')).waitFor();
     for (const key of ['stored_account_access_token', 'stored_account_refresh_token', 'stored_account_username', 'stored_account_profile']) {

@@ -2,7 +2,16 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 
-import { controlPage, launchBrowser, startCore, startDevserver, type RunningCore, type RunningDevserver } from './support';
+import {
+  controlPage,
+  expectAccessible,
+  launchBrowser,
+  openAppPage,
+  startCore,
+  startDevserver,
+  type RunningCore,
+  type RunningDevserver,
+} from './support';
 
 type Control = Awaited<ReturnType<typeof controlPage>>;
 
@@ -26,13 +35,19 @@ describe('start-up and navigation', () => {
   beforeEach(async () => {
     core = await startCore({ apiPort: devserver.port, testHooks: true });
     control = await controlPage(browser, core);
-    page = await browser.newPage({ viewport: { width: 415, height: 900 } });
+    page = await openAppPage(browser);
   });
 
   afterEach(async () => {
-    await page?.close();
-    await control?.close();
-    await core?.stop();
+    try {
+      if (page) {
+        await expectAccessible(page);
+      }
+    } finally {
+      await page?.close();
+      await control?.close();
+      await core?.stop();
+    }
   });
 
   const store = (record: string, key: string, value: unknown) => control.call('dev.storeSet', { record, key, value });

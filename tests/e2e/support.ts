@@ -3,7 +3,11 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium, type Browser } from 'playwright-core';
+import { chromium, type Browser, type Page } from 'playwright-core';
+
+import { watchAccessibility } from './accessibility';
+
+export { checkAccessibility, checkedScreens, expectAccessible } from './accessibility';
 
 const buildDir = process.env.CORVEXA_BUILD_DIR ?? resolve(import.meta.dirname, '../../build');
 
@@ -65,6 +69,10 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
   }
   if (options.testHooks) {
     args.push('--test-hooks');
+  }
+  // A UI build folder to serve instead of the one built into corvexa-web (UI work without relinking).
+  if (process.env.CORVEXA_UI_DIST) {
+    args.push('--ui-dist', process.env.CORVEXA_UI_DIST);
   }
   const child: ChildProcess = spawn(join(buildDir, 'bin/corvexa-web'), args, {
     stdio: ['ignore', 'pipe', 'inherit'],
@@ -132,6 +140,19 @@ export function launchBrowser(): Promise<Browser> {
       '--disable-sync',
     ],
   });
+}
+
+/** The size of the window the app's pages are tried at. */
+export const appViewport = { width: 415, height: 900 };
+
+/**
+ * A page for the app, at the app's window size, whose every screen is checked for accessibility:
+ * call expectAccessible(page) before the test ends.
+ */
+export async function openAppPage(browser: Browser): Promise<Page> {
+  const page = await browser.newPage({ viewport: appViewport });
+  await watchAccessibility(page);
+  return page;
 }
 
 /**

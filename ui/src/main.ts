@@ -8,6 +8,7 @@ import '@ionic/vue/css/structure.css';
 import '@ionic/vue/css/typography.css';
 import '@ionic/vue/css/padding.css';
 import '@ionic/vue/css/palettes/dark.class.css';
+import './app/accessibility.css';
 
 import App from './app/App.vue';
 import { startCore } from './app/coreInfo';

@@ -299,5 +299,12 @@ TEST_F(MenusChecks, TheHeaderShowsRealNamesForADigitalId) {
     EXPECT_EQ(state()["header"]["fullName"], "Anna Berg");
 }
 
+TEST_F(MenusChecks, TheHeaderGivesNoAvatarForTheDefaultOne) {
+    for (const char* stored : {"", "https://res.example/avatars/default-avatar-150.webp"}) {
+        put(store::Record::Account, account::kAvatar, stored);
+        EXPECT_EQ(state()["header"]["avatar"], "") << stored;
+    }
+}
+
 }  // namespace
 }  // namespace corvexa::menus

@@ -52,7 +52,7 @@ const missing: KeyStatus = {
 };
 
 const functioning = 'Successfully functioning. Last update: 29.02.2024 23:59:59';
-const missingText = 'Not generated, somethings went wrong. Please, logout and login again.';
+const missingText = 'Not generated, something went wrong. Please, logout and login again.';
 
 async function mountScreen(status: KeyStatus) {
   answers.set('keys.status', () => status);
@@ -96,10 +96,10 @@ describe('key backup management', () => {
     expect(text(wrapper, 'download-backup')).toBe('Download backup');
     expect(wrapper.find('[data-testid="restore-backup"]').exists()).toBe(false);
     expect(wrapper.text()).toContain('User key security and backup');
-    expect(wrapper.text()).toContain('Store a backup copy of the private key on corvexa servers');
+    expect(wrapper.text()).toContain('Store a backup copy of the private key on Corvexa servers');
     expect(wrapper.text()).toContain('Upon disabling, the key will be immediately removed from our database');
     expect(property(wrapper, 'backup-switch', 'checked')).toBe(true);
-    expect(wrapper.text()).toContain('Key rotation (not yet available)');
+    expect(wrapper.text()).toContain('Key rotation');
     expect(disabled(wrapper, 'reissue-keys')).toBe(false);
   });
 

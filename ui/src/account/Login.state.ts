@@ -4,7 +4,7 @@
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { replace } from '@/app/navigation';
-import { noticeText, type NoticeAnswer } from '@/account/authNotices';
+import { fieldNotice, type FieldNotice, type NoticeAnswer } from '@/account/authNotices';
 import { followResendCountdown, resendCountdownState, resetCountdown } from '@/account/resendCountdown';
 import { listenForSessionStart, loadPage } from '@/account/sessionStart';
 import { showToast } from '@/components/toasts';
@@ -37,6 +37,8 @@ export interface LoginState {
   signingIn: boolean;
   /** 0..1 while the session starts, null otherwise. */
   progress: number | null;
+  /** The last step's failure, shown next to the field it concerns; null once that field changes. */
+  notice: FieldNotice | null;
   /** The login QR text; null until the service gave this screen a client id. */
   qrText: string | null;
 }
@@ -52,12 +54,6 @@ function report(error: unknown, label: string): void {
   }
 }
 
-async function tell(answer: NoticeAnswer): Promise<void> {
-  const text = noticeText(answer);
-  if (text) {
-    await showToast(text);
-  }
-}
 
 /**
  * The screen's state and actions. `open` when the page is entered and `leave` when it is left:
@@ -72,9 +68,22 @@ export function createLogin(screen: ScreenSignal) {
     sending: false,
     signingIn: false,
     progress: null,
+    notice: null,
     qrText: null,
   });
   const countdown = resendCountdownState();
+
+  /** Shows what the answer tells, next to its field; nothing to tell clears the last notice. */
+  function tell(answer: NoticeAnswer): void {
+    state.notice = fieldNotice(answer);
+  }
+
+  /** The person changed the field: its notice no longer applies. */
+  function clearNotice(field: FieldNotice['field']): void {
+    if (state.notice?.field === field) {
+      state.notice = null;
+    }
+  }
   let stops: (() => void)[] = [];
   let contactCheck = 0;
 
@@ -101,6 +110,7 @@ export function createLogin(screen: ScreenSignal) {
     }
     // The core forgot the last visit's code request: start from the first step.
     state.step = 'contact';
+    state.notice = null;
     state.qrText = null;
     resetCountdown(countdown);
     try {
@@ -134,6 +144,7 @@ export function createLogin(screen: ScreenSignal) {
   /** The phone-region check, on every change of the contact field; only the latest answer counts. */
   async function setContact(text: string): Promise<void> {
     state.contact = text;
+    clearNotice('contact');
     const check = ++contactCheck;
     try {
       const answer = await auth.checkContact({ text }, { signal: screen.signal });
@@ -147,10 +158,11 @@ export function createLogin(screen: ScreenSignal) {
 
   async function afterCodeRequest(answer: SendCodeAnswer): Promise<void> {
     if (!answer.sent) {
-      await tell(answer);
+      tell(answer);
       return;
     }
     state.step = 'code';
+    state.notice = null;
     if (answer.deliveryToast) {
       await showToast(translate('login.notice.delivery'));
     }
@@ -197,7 +209,7 @@ export function createLogin(screen: ScreenSignal) {
         state.step = answer.step;
         state.code = '';
       }
-      await tell(answer);
+      tell(answer);
     } catch (error) {
       report(error, 'auth.confirmCode');
     } finally {
@@ -212,6 +224,7 @@ export function createLogin(screen: ScreenSignal) {
   /** Back to the first step; nothing is cleared. */
   function backToContact(): void {
     state.step = 'contact';
+    state.notice = null;
   }
 
   /** The safe sign-in: a double click on the logo, with no visible sign. */
@@ -225,6 +238,7 @@ export function createLogin(screen: ScreenSignal) {
 
   function setCode(typed: string): void {
     state.code = codeFieldText(typed);
+    clearNotice('code');
   }
 
   return { state, countdown, open, leave, setContact, sendCode, resendCode, logIn, backToContact, setSafeLogin, setCode };

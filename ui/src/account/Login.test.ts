@@ -102,17 +102,35 @@ describe('sign-in screen', () => {
   });
 
   it.each([
-    ['enter_email_or_phone', undefined, 'Enter your e-mail or phone number.'],
-    ['no_user_with_email', undefined, 'There are no users with that e-mail address.'],
-    ['no_user_with_phone', undefined, 'There are no users with that phone number.'],
-    ['internal_error', undefined, 'Internal server error. Please try again later.'],
-    ['server_text', 'Enter a valid email address.', 'Enter a valid email address.'],
-  ])('a refused code request (%s) shows its text and stays on the first step', async (notice, text, shown) => {
+    ['enter_email_or_phone', undefined, 'contact', 'Enter your e-mail or phone number.'],
+    ['no_user_with_email', undefined, 'contact', 'There are no users with that e-mail address.'],
+    ['no_user_with_phone', undefined, 'contact', 'There are no users with that phone number.'],
+    ['internal_error', undefined, 'form', 'Internal server error. Please try again later.'],
+    ['server_text', 'Enter a valid email address.', 'form', 'Enter a valid email address.'],
+  ])('a refused code request (%s) shows its text by its field and stays on the first step', async (notice, text, field, shown) => {
     const login = await openScreen();
     fakeCore.answers.set('auth.sendCode', () => ({ sent: false, notice, text }));
     await login.sendCode();
-    expect(toastsShown).toEqual([shown]);
+    expect(login.state.notice).toEqual({ field, text: shown });
+    expect(toastsShown).toEqual([]);
     expect(login.state.step).toBe('contact');
+  });
+
+  it("a field's notice goes when that field changes, and a sent code clears any notice", async () => {
+    const login = await openScreen();
+    fakeCore.answers.set('auth.sendCode', () => ({ sent: false, notice: 'internal_error' }));
+    await login.sendCode();
+    await login.setContact('someone@example.com');
+    expect(login.state.notice?.field).toBe('form');
+    fakeCore.answers.set('auth.sendCode', () => ({ sent: false, notice: 'no_user_with_email' }));
+    await login.sendCode();
+    await login.setContact('someone@example.co');
+    expect(login.state.notice).toBeNull();
+    fakeCore.answers.set('auth.sendCode', () => ({ sent: false, notice: 'no_user_with_email' }));
+    await login.sendCode();
+    fakeCore.answers.set('auth.sendCode', () => ({ sent: true, kind: 'phone' as const, deliveryToast: false }));
+    await login.sendCode();
+    expect(login.state).toMatchObject({ step: 'code', notice: null });
   });
 
   it('a failure without a notice shows nothing and only logs', async () => {
@@ -175,7 +193,8 @@ describe('sign-in screen', () => {
     const login = await onCodeStep();
     fakeCore.answers.set('auth.confirmCode', () => ({ signedIn: false, notice }));
     await login.logIn();
-    expect(toastsShown).toEqual([shown]);
+    expect(login.state.notice?.text).toBe(shown);
+    expect(toastsShown).toEqual([]);
     expect(login.state).toMatchObject({ step: 'code', signingIn: false, progress: null });
     expect(loaded).toEqual([]);
   });
@@ -256,7 +275,10 @@ describe('sign-in screen', () => {
     fakeCore.answers.set('auth.confirmCode', () => ({ signedIn: false, step: 'contact' as const, notice: 'session_not_started' }));
     await login.logIn();
     expect(login.state).toMatchObject({ step: 'contact', code: '', signingIn: false, progress: null });
-    expect(toastsShown).toEqual(['Signing in could not be completed, so you are signed out. Please request a new code and try again.']);
+    expect(login.state.notice).toEqual({
+      field: 'form',
+      text: 'Signing in could not be completed, so you are signed out. Please request a new code and try again.',
+    });
     expect(loaded).toEqual([]);
   });
 });

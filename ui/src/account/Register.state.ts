@@ -4,7 +4,7 @@
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { translate } from '@/app/i18n';
-import { noticeText, type NoticeAnswer } from '@/account/authNotices';
+import { fieldNotice, type FieldNotice, type NoticeAnswer } from '@/account/authNotices';
 import { followResendCountdown, resendCountdownState, resetCountdown } from '@/account/resendCountdown';
 import { listenForSessionStart, loadPage } from '@/account/sessionStart';
 import { showToast } from '@/components/toasts';
@@ -33,6 +33,8 @@ export interface RegisterState {
   sending: boolean;
   registering: boolean;
   progress: number | null;
+  /** The last step's failure, shown next to the field it concerns; null once that field changes. */
+  notice: FieldNotice | null;
 }
 
 function report(error: unknown, label: string): void {
@@ -41,12 +43,6 @@ function report(error: unknown, label: string): void {
   }
 }
 
-async function tell(answer: NoticeAnswer): Promise<void> {
-  const text = noticeText(answer);
-  if (text) {
-    await showToast(text);
-  }
-}
 
 /**
  * The screen's state and actions. `open` when the page is entered and `leave` when it is left:
@@ -65,8 +61,21 @@ export function createRegister(screen: ScreenSignal) {
     sending: false,
     registering: false,
     progress: null,
+    notice: null,
   });
   const countdown = resendCountdownState();
+
+  /** Shows what the answer tells, next to its field; nothing to tell clears the last notice. */
+  function tell(answer: NoticeAnswer): void {
+    state.notice = fieldNotice(answer);
+  }
+
+  /** The person changed the field: its notice no longer applies. */
+  function clearNotice(field: FieldNotice['field']): void {
+    if (state.notice?.field === field) {
+      state.notice = null;
+    }
+  }
   let stops: (() => void)[] = [];
   let shaping = 0;
 
@@ -80,6 +89,7 @@ export function createRegister(screen: ScreenSignal) {
       ];
     }
     state.step = 'fields';
+    state.notice = null;
     resetCountdown(countdown);
     try {
       await auth.openRegister({}, { signal: screen.signal });
@@ -128,6 +138,7 @@ export function createRegister(screen: ScreenSignal) {
 
   function setUsername(typed: string): Promise<void> {
     state.username = typed;
+    clearNotice('username');
     return shapeFields();
   }
 
@@ -138,6 +149,7 @@ export function createRegister(screen: ScreenSignal) {
 
   function setContact(typed: string): Promise<void> {
     state.contact = typed;
+    clearNotice('contact');
     return shapeFields();
   }
 
@@ -161,10 +173,11 @@ export function createRegister(screen: ScreenSignal) {
         { signal: screen.signal },
       );
       if (!answer.sent) {
-        await tell(answer);
+        tell(answer);
         return;
       }
       state.step = 'code';
+      state.notice = null;
       if (answer.deliveryToast) {
         await showToast(translate('login.notice.delivery'));
       }
@@ -181,7 +194,7 @@ export function createRegister(screen: ScreenSignal) {
     }
     state.sending = true;
     try {
-      await tell(await auth.resendRegistration({}, { signal: screen.signal }));
+      tell(await auth.resendRegistration({}, { signal: screen.signal }));
     } catch (error) {
       report(error, 'auth.resendRegistration');
     } finally {
@@ -210,7 +223,7 @@ export function createRegister(screen: ScreenSignal) {
         state.step = answer.step;
         state.code = '';
       }
-      await tell(answer);
+      tell(answer);
     } catch (error) {
       report(error, 'auth.confirmRegistration');
     } finally {
@@ -224,10 +237,12 @@ export function createRegister(screen: ScreenSignal) {
 
   function setCode(typed: string): void {
     state.code = codeFieldText(typed);
+    clearNotice('code');
   }
 
   function backToFields(): void {
     state.step = 'fields';
+    state.notice = null;
   }
 
   return {

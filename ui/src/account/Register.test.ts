@@ -99,14 +99,15 @@ describe('registration screen', () => {
   });
 
   it.each([
-    ['invalid_phone_or_email', 'Invalid phone or E-mail.'],
-    ['username_too_short', 'Username must be at least 3 characters.'],
-    ['internal_error', 'Internal server error. Please try again later.'],
-  ])('a refused code request (%s) shows its text and stays on the fields', async (notice, shown) => {
+    ['invalid_phone_or_email', 'contact', 'Invalid phone or E-mail.'],
+    ['username_too_short', 'username', 'Username must be at least 3 characters.'],
+    ['internal_error', 'form', 'Internal server error. Please try again later.'],
+  ])('a refused code request (%s) shows its text by its field and stays on the fields', async (notice, field, shown) => {
     const screen = await openScreen();
     fakeCore.answers.set('auth.register', () => ({ sent: false, notice }));
     await screen.sendCode();
-    expect(toastsShown).toEqual([shown]);
+    expect(screen.state.notice).toEqual({ field, text: shown });
+    expect(toastsShown).toEqual([]);
     expect(screen.state.step).toBe('fields');
   });
 
@@ -120,14 +121,16 @@ describe('registration screen', () => {
     await screen.resendCode();
     fakeCore.answers.set('auth.resendRegistration', () => ({ sent: false, notice: 'invalid_code' }));
     await screen.resendCode();
-    expect(toastsShown).toEqual(['Invalid code. Please try again.']);
+    expect(screen.state.notice).toEqual({ field: 'code', text: 'Invalid code. Please try again.' });
 
     fakeCore.answers.set('auth.confirmRegistration', () => ({ registered: false, notice: 'incorrect_code' }));
     screen.setCode('x1y2');
     await screen.register();
     expect(fakeCore.callsOf('auth.confirmRegistration')[0]?.params).toEqual({ code: 'X1Y2' });
     expect(screen.state).toMatchObject({ step: 'code', registering: false });
-    expect(toastsShown.at(-1)).toBe('Incorrect validation code.');
+    expect(screen.state.notice).toEqual({ field: 'code', text: 'Incorrect validation code.' });
+    screen.setCode('x1y3');
+    expect(screen.state.notice).toBeNull();
 
     fakeCore.answers.set('auth.confirmRegistration', () => ({ registered: true, next: '/onboarding' }));
     await screen.register();

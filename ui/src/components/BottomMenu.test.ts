@@ -98,4 +98,21 @@ describe('bottom menu', () => {
     expect(eventBus.events.has('updatereplaceCallsWithContactsValue')).toBe(false);
     expect(eventBus.events.has('updatereplaceMomentsWithBlogsValue')).toBe(false);
   });
+
+  it.each([
+    ['/timeline', 'timeline'],
+    ['/events', 'events'],
+    ['/blogs', 'blogs'],
+    ['/timeline/custom', null],
+  ])('on %s marks only %s as the current entry; every entry is a link or a button', async (path, current) => {
+    const wrapper = await mountAt(path);
+    const marked = wrapper.findAll('[aria-current="page"]').map((entry) => entry.attributes('data-testid'));
+    expect(marked).toEqual(current ? [`bottom-menu-${current}`] : []);
+    const menu = wrapper.get('[data-testid="bottom-menu-menu"]');
+    expect(menu.element.tagName).toBe('BUTTON');
+    expect(menu.attributes('aria-current')).toBeUndefined();
+    const links = wrapper.findAll('a.bottom-menu__entry');
+    expect(links.map((link) => link.attributes('href'))).toEqual(['/timeline', '/events', '/chats', '/blogs', '/calls']);
+    expect(wrapper.findAll('[role="tab"]')).toHaveLength(0);
+  });
 });

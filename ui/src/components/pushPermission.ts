@@ -1,7 +1,5 @@
-// The toast asking to allow push notifications; dismissing it opts the push subscription in.
-import { toastController } from '@ionic/vue';
+// Opting the push subscription in, once the person answered the request to allow notifications.
 import { debugLog } from '@/app/debugLog';
-import { translate } from '@/app/i18n';
 
 interface OptInSdk {
   User?: { PushSubscription?: { optIn?: () => Promise<void> } };
@@ -23,14 +21,4 @@ export function optInToPush(win: Window = window): void {
       debugLog(error, 'Push opt-in failed');
     }
   });
-}
-
-export async function askForPushPermission(): Promise<void> {
-  const toast = await toastController.create({
-    message: translate('login.login.push_notification_toast'),
-    position: 'top',
-    buttons: [{ text: translate('login.login.push_notification_ok'), role: 'cancel' }],
-  });
-  await toast.present();
-  void toast.onDidDismiss().then(() => optInToPush());
 }
