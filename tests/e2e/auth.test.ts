@@ -284,7 +284,6 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
     await page.locator('ion-alert input').fill('My desktop');
     expect(await page.locator('ion-alert input').getAttribute('aria-label')).toBe('New session name');
     await page.locator('ion-alert input').press('Enter');
-    // A poll answered before the rename may show the old name until the next poll (3 s).
     await expect.poll(() => page.locator(testId('current-session-name')).textContent(), { timeout: 8_000 }).toBe('My desktop');
 
     await page.locator(testId('other-session-menu')).click();

@@ -1,7 +1,8 @@
 // The sessions screen's state and actions over the core's sessions.* methods: the list split into
 // the current session and the others, fetched again every pollMilliseconds while the screen is
 // shown (the screen's lifecycle runs that poll).
-// A failed call leaves the list as it was; the last answer to arrive wins.
+// A failed call leaves the list as it was. A change made here (rename, close) outdates every list
+// fetch already on its way: such an answer may predate the change and is dropped.
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { replace } from '@/app/navigation';
@@ -44,6 +45,8 @@ function report(error: unknown, label: string): void {
 /** The screen's state and actions; its calls carry the screen's signal of the moment. */
 export function createSessions(screen: ScreenSignal) {
   const state = reactive<SessionsState>({ current: null, others: [], loaded: false, lastOnlineLabels: {} });
+  // Counts the changes made here; a list fetched across one of them is stale.
+  let changes = 0;
 
   async function labelLastOnline(others: SessionRecord[]): Promise<void> {
     const dated = others.filter((session) => !session.is_online && session.last_online !== null);
@@ -73,8 +76,12 @@ export function createSessions(screen: ScreenSignal) {
 
   /** The stored list first (fetched when there is none), or always fetched with `fetch`. */
   async function load(fetch: boolean): Promise<void> {
+    const changesBefore = changes;
     try {
-      show(await sessions.list({ fetch }, { signal: screen.signal }));
+      const answer = await sessions.list({ fetch }, { signal: screen.signal });
+      if (changesBefore === changes) {
+        show(answer);
+      }
     } catch (error) {
       report(error, 'sessions.list');
     }
@@ -86,6 +93,7 @@ export function createSessions(screen: ScreenSignal) {
         { sessionId: session.session_id, name },
         { signal: screen.signal },
       );
+      changes += 1;
       show(answer);
       const renamed = [state.current, ...state.others].find((shown) => shown?.session_id === session.session_id);
       if (renamed) {
@@ -102,6 +110,7 @@ export function createSessions(screen: ScreenSignal) {
         { sessionId: session.session_id },
         { signal: screen.signal },
       );
+      changes += 1;
       if (closedCurrent || session.current_session) {
         replace('/out');
         return;
@@ -115,6 +124,7 @@ export function createSessions(screen: ScreenSignal) {
   async function closeOthers(): Promise<void> {
     try {
       await sessions.closeOthers({}, { signal: screen.signal });
+      changes += 1;
       state.others = [];
     } catch (error) {
       report(error, 'sessions.closeOthers');

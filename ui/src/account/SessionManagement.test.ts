@@ -138,4 +138,30 @@ describe('sessions screen', () => {
     expect(fakeCore.callsOf('sessions.rename')[0]?.params).toEqual({ sessionId: 2, name: ' Laptop ' });
     expect(screen.state.others.map((shown) => shown.name)).toEqual(['Laptop', 'session 3']);
   });
+
+  it('a list fetched across a rename or a close does not bring back what it changed', async () => {
+    for (const change of ['rename', 'close'] as const) {
+      fakeCore.reset();
+      const screen = await openScreen();
+      let answerPoll: (value: SessionSplit) => void = () => undefined;
+      fakeCore.answers.set('sessions.list', () => new Promise<SessionSplit>((resolve) => (answerPoll = resolve)));
+      const poll = screen.load(true);
+      if (change === 'rename') {
+        fakeCore.answers.set('sessions.rename', () => ({ ...split({ ...laptop, name: 'Laptop' }, phone), name: 'Laptop' }));
+        await screen.rename(laptop, 'Laptop');
+      } else {
+        fakeCore.answers.set('sessions.close', () => ({ closedCurrent: false }));
+        await screen.close(laptop);
+      }
+      answerPoll(split(laptop, phone));
+      await poll;
+      const expected = change === 'rename' ? ['Laptop', 'session 3'] : ['session 3'];
+      expect(screen.state.others.map((shown) => shown.name), change).toEqual(expected);
+
+      // The next fetch shows the list again.
+      fakeCore.answers.set('sessions.list', () => split(phone));
+      await screen.load(true);
+      expect(screen.state.others.map((shown) => shown.name), change).toEqual(['session 3']);
+    }
+  });
 });
