@@ -1,5 +1,6 @@
 // The toast asking to allow push notifications; dismissing it opts the push subscription in.
-import { toastController } from '@ionic/vue';
+import { defineCustomElement as defineToast } from '@ionic/core/components/ion-toast.js';
+import { toastController } from '@ionic/core/components';
 import { debugLog } from '@/app/debugLog';
 import { translate } from '@/app/i18n';
 
@@ -26,6 +27,7 @@ export function optInToPush(win: Window = window): void {
 }
 
 export async function askForPushPermission(): Promise<void> {
+  defineToast();
   const toast = await toastController.create({
     message: translate('login.login.push_notification_toast'),
     position: 'top',
