@@ -41,9 +41,9 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     // The job owns the buffer and releases it when the reply is done.
     auto* body = new QBuffer(job);
     body->setData(bytes);
-    job->reply(QByteArray(asset->content_type.data(),
-                          static_cast<qsizetype>(asset->content_type.size())),
-               body);
+    job->reply(
+        QByteArray(asset->content_type.data(), static_cast<qsizetype>(asset->content_type.size())),
+        body);
 }
 
 }  // namespace corvexa::host

@@ -126,7 +126,8 @@ int run(int argc, char** argv) {
         make_main_window(config.main_window, *profile, start);
     PageEvents& page_events = attach_core_channel(*window->page(), core);
     if (smoke_path) {
-        attach_smoke_probe(*window, page_events, {.hold = has_option(argc, argv, kSmokeHoldOption)});
+        attach_smoke_probe(*window, page_events,
+                           {.hold = has_option(argc, argv, kSmokeHoldOption)});
     }
     window->show();
     return QApplication::exec();

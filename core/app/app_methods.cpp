@@ -27,8 +27,8 @@ void add_app_methods(bridge::MethodRegistry& registry, UiEnvironment& ui, store:
             co_await store::apply_first_run_defaults_once(
                 store, {.preferred_languages = ui.preferred_languages,
                         .resource_host = std::string(settings::kResourceHost)});
-            const nlohmann::json debug_mode =
-                co_await store.get(store::Record::Settings, store::keys::settings::kEnableDebugMode);
+            const nlohmann::json debug_mode = co_await store.get(
+                store::Record::Settings, store::keys::settings::kEnableDebugMode);
             apply_debug_log_rule(is_truthy(debug_mode), ui.page_host);
             co_return api::AppStart::Result{.version = std::string(settings::kClientVersion),
                                             .production_build = settings::kProductionBuild};

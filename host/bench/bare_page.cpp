@@ -34,9 +34,10 @@ int main(int argc, char** argv) {
             }
         });
     });
-    view.setHtml(QStringLiteral("<!doctype html><html><head><title>page</title></head><body>"
-                                "<p>Sign in</p><script>document.title = 'ready';</script>"
-                                "</body></html>"));
+    view.setHtml(
+        QStringLiteral("<!doctype html><html><head><title>page</title></head><body>"
+                       "<p>Sign in</p><script>document.title = 'ready';</script>"
+                       "</body></html>"));
     view.show();
     return QApplication::exec();
 }

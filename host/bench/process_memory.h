@@ -1,8 +1,8 @@
 // What a process and its descendants hold in memory, read from Linux's /proc.
 #pragma once
 
-#include <cstdint>
 #include <sys/types.h>
+#include <cstdint>
 #include <vector>
 
 namespace corvexa::bench {

@@ -141,8 +141,7 @@ std::optional<Sample> run_once(const Program& program) {
 
     pid_t pid = 0;
     const auto started = Clock::now();
-    const int spawned =
-        ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);
     ::close(output[1]);
@@ -159,8 +158,8 @@ std::optional<Sample> run_once(const Program& program) {
         // Stopped while measured, so that a program which closes right after reporting still
         // holds its screen; its helper processes keep running.
         ::kill(pid, SIGSTOP);
-        Sample measured{
-            .milliseconds = std::chrono::duration<double, std::milli>(shown - started).count()};
+        Sample measured{.milliseconds =
+                            std::chrono::duration<double, std::milli>(shown - started).count()};
         for (const pid_t member : process_tree(pid)) {
             measured.pss_kib += pss_kib(member);
             ++measured.processes;
@@ -237,15 +236,15 @@ std::string option_value(int argc, char** argv, std::string_view name, std::stri
 
 int run(int argc, char** argv) {
     const int rounds = std::max(1, std::atoi(option_value(argc, argv, "--rounds", "7").c_str()));
-    const fs::path work = fs::temp_directory_path() / ("corvexa-startup-" + std::to_string(::getpid()));
+    const fs::path work =
+        fs::temp_directory_path() / ("corvexa-startup-" + std::to_string(::getpid()));
     fs::create_directories(work);
 
-    Program client{
-        .name = "client",
-        .arguments = {option_value(argc, argv, "--client", CORVEXA_CLIENT_EXE), "--smoke-test",
-                      "/login", "--smoke-hold"},
-        .ready_line = "SMOKE {\"complete\":true",
-        .home = work / "client"};
+    Program client{.name = "client",
+                   .arguments = {option_value(argc, argv, "--client", CORVEXA_CLIENT_EXE),
+                                 "--smoke-test", "/login", "--smoke-hold"},
+                   .ready_line = "SMOKE {\"complete\":true",
+                   .home = work / "client"};
     Program bare{.name = "bare page",
                  .arguments = {option_value(argc, argv, "--bare", CORVEXA_BARE_PAGE_EXE), "--hold"},
                  .ready_line = "READY",
@@ -259,8 +258,8 @@ int run(int argc, char** argv) {
     std::vector<Sample> client_samples;
     std::vector<Sample> bare_samples;
     for (int round = 0; round < rounds && status == 0; ++round) {
-        for (auto [program, samples] : {std::pair{&client, &client_samples},
-                                        std::pair{&bare, &bare_samples}}) {
+        for (auto [program, samples] :
+             {std::pair{&client, &client_samples}, std::pair{&bare, &bare_samples}}) {
             if (auto sample = run_once(*program)) {
                 samples->push_back(*sample);
             } else {

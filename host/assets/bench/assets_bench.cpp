@@ -216,9 +216,8 @@ class ComparingReporter : public benchmark::ConsoleReporter {
         if (copied && into && stored) {
             std::cout << std::setprecision(3) << "reply, decompress + copy: " << std::setw(10)
                       << *copied * 1e3 << " ms\n"
-                      << "reply, decompress into:   " << std::setw(10) << *into * 1e3
-                      << " ms  (" << std::setprecision(2) << *into / *copied
-                      << "x of decompress + copy)\n"
+                      << "reply, decompress into:   " << std::setw(10) << *into * 1e3 << " ms  ("
+                      << std::setprecision(2) << *into / *copied << "x of decompress + copy)\n"
                       << std::setprecision(3) << "reply, stored plain:      " << std::setw(10)
                       << *stored * 1e3 << " ms  (" << std::setprecision(2) << *stored / *copied
                       << "x of decompress + copy)\n";
