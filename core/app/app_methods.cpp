@@ -24,9 +24,10 @@ void add_app_methods(bridge::MethodRegistry& registry, UiEnvironment& ui, store:
             ui.preferred_languages = params.languages.value_or(std::vector<std::string>{});
             ui.user_agent = params.user_agent.value_or("");
             ui.page_host = params.host.value_or("");
-            co_await store::apply_first_run_defaults_once(
-                store, {.preferred_languages = ui.preferred_languages,
-                        .resource_host = std::string(settings::kResourceHost)});
+            // Named: g++ 12 destroys a temporary made inside a co_await expression twice.
+            store::DefaultsInput defaults{.preferred_languages = ui.preferred_languages,
+                                          .resource_host = std::string(settings::kResourceHost)};
+            co_await store::apply_first_run_defaults_once(store, std::move(defaults));
             const nlohmann::json debug_mode = co_await store.get(
                 store::Record::Settings, store::keys::settings::kEnableDebugMode);
             apply_debug_log_rule(is_truthy(debug_mode), ui.page_host);

@@ -75,9 +75,11 @@ Task<TlsContextPtr> TlsContextSource::get() {
         state->making = true;
         std::exception_ptr failure;
         try {
-            state->context = co_await asio::co_spawn(state->worker.value_or(here),
-                                                     make_context_job(state->extra_trusted_ca_pem),
-                                                     asio::use_awaitable);
+            // Named: g++ 12 destroys a temporary made inside a co_await expression twice.
+            auto making =
+                asio::co_spawn(state->worker.value_or(here),
+                               make_context_job(state->extra_trusted_ca_pem), asio::use_awaitable);
+            state->context = co_await std::move(making);
         } catch (...) {
             failure = std::current_exception();
         }

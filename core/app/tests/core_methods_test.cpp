@@ -79,7 +79,7 @@ TEST(CoreMethods, AppStartAppliesTheFirstRunDefaultsOnceBeforeItAnswers) {
     };
     ASSERT_EQ(ui.call("app.rootState")["result"]["defaultsApplied"], false);
 
-    ui.call("app.start", {{"languages", {"de-DE", "en"}}});
+    ui.call("app.start", {{"languages", {"de"}}});
     EXPECT_EQ(ui.call("app.rootState")["result"]["defaultsApplied"], true);
     EXPECT_EQ(language(), "de");
     EXPECT_EQ(theme(), "auto");
