@@ -12,7 +12,7 @@
 
 #include <openssl/ssl.h>
 
-#include <system_error>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -125,7 +125,7 @@ Task<WebSocketOpening> connect_on(std::shared_ptr<ConnectorState> connector, std
     if (url->tls) {
         try {
             tls_context = co_await connector->tls->get();
-        } catch (const std::system_error& error) {
+        } catch (const std::exception& error) {
             co_return WebSocketFailure{.message = std::string("TLS setup: ") + error.what()};
         }
         if (scope.cancelled()) {

@@ -17,7 +17,7 @@
 #include <deque>
 #include <map>
 #include <optional>
-#include <system_error>
+#include <exception>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -236,7 +236,7 @@ Task<ConnectOutcome> connect(State& state, const Url& url, const Deadline& deadl
     if (url.tls) {
         try {
             tls_context = co_await state.tls->get();
-        } catch (const std::system_error& error) {
+        } catch (const std::exception& error) {
             co_return TransportError{.message = std::string("TLS setup: ") + error.what()};
         }
         if (scope.cancelled()) {

@@ -38,8 +38,8 @@ class TlsContextSource {
     ~TlsContextSource();
 
     // Awaited on the event loop. The same context for every caller; callers that arrive while it
-    // is being made wait for it. Throws std::system_error when it cannot be set up (a bad extra
-    // CA); the next call tries again.
+    // is being made wait for it. Throws (boost::system::system_error) when it cannot be set up (a
+    // bad extra CA); the next call tries again.
     Task<TlsContextPtr> get();
 
     // Whether the context has been made (tests).
