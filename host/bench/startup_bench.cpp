@@ -3,10 +3,11 @@
 // screen, reported by the page itself through the smoke probe) and the proportional set size of
 // all its processes at that moment. Prints medians and the client's ratios; asserts nothing.
 //
-//   corvexa_startup_bench [--rounds N] [--client PATH] [--bare PATH]
+//   corvexa_startup_bench [--rounds N] [--client PATH]... [--bare PATH]
 //
-// Every program runs offscreen with a private data folder. The client's first start (an empty
-// folder, first-run defaults) is measured once on its own; the rounds are later starts.
+// Every program runs offscreen with a private data folder. A client's first start (an empty
+// folder, first-run defaults) is measured once on its own; the rounds are later starts. Several
+// --client options (an earlier build next to this one) are measured in the same rounds.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -223,6 +224,16 @@ void print_row(const char* name, const Summary& summary) {
                 summary.pss_mib, summary.processes);
 }
 
+std::vector<std::string> option_values(int argc, char** argv, std::string_view name) {
+    std::vector<std::string> values;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) == name) {
+            values.emplace_back(argv[i + 1]);
+        }
+    }
+    return values;
+}
+
 std::string option_value(int argc, char** argv, std::string_view name, std::string fallback) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string_view(argv[i]) == name) {
@@ -240,50 +251,73 @@ int run(int argc, char** argv) {
         fs::temp_directory_path() / ("corvexa-startup-" + std::to_string(::getpid()));
     fs::create_directories(work);
 
-    Program client{.name = "client",
-                   .arguments = {option_value(argc, argv, "--client", CORVEXA_CLIENT_EXE),
-                                 "--smoke-test", "/login", "--smoke-hold"},
-                   .ready_line = "SMOKE {\"complete\":true",
-                   .home = work / "client"};
+    std::vector<std::string> client_paths = option_values(argc, argv, "--client");
+    if (client_paths.empty()) {
+        client_paths.emplace_back(CORVEXA_CLIENT_EXE);
+    }
+    std::vector<Program> clients;
+    for (std::size_t i = 0; i < client_paths.size(); ++i) {
+        clients.push_back({.name = client_paths.size() == 1 ? std::string("client")
+                                                            : "client " + std::to_string(i + 1),
+                           .arguments = {client_paths[i], "--smoke-test", "/login", "--smoke-hold"},
+                           .ready_line = "SMOKE {\"complete\":true",
+                           .home = work / ("client" + std::to_string(i + 1))});
+    }
     Program bare{.name = "bare page",
                  .arguments = {option_value(argc, argv, "--bare", CORVEXA_BARE_PAGE_EXE), "--hold"},
                  .ready_line = "READY",
                  .home = work / "bare"};
 
     int status = 0;
-    const std::optional<Sample> first_run = run_once(client);  // an empty data folder
-    if (!first_run || !run_once(bare)) {
-        status = 1;
+    std::vector<std::optional<Sample>> first_runs;  // empty data folders
+    for (const Program& client : clients) {
+        first_runs.push_back(run_once(client));
+        status |= first_runs.back() ? 0 : 1;
     }
-    std::vector<Sample> client_samples;
+    status |= run_once(bare) ? 0 : 1;
+    std::vector<std::vector<Sample>> client_samples(clients.size());
     std::vector<Sample> bare_samples;
     for (int round = 0; round < rounds && status == 0; ++round) {
-        for (auto [program, samples] :
-             {std::pair{&client, &client_samples}, std::pair{&bare, &bare_samples}}) {
-            if (auto sample = run_once(*program)) {
-                samples->push_back(*sample);
+        for (std::size_t i = 0; i < clients.size() && status == 0; ++i) {
+            if (auto sample = run_once(clients[i])) {
+                client_samples[i].push_back(*sample);
             } else {
                 status = 1;
             }
         }
+        if (auto sample = run_once(bare)) {
+            bare_samples.push_back(*sample);
+        } else {
+            status = 1;
+        }
     }
     std::error_code ignored;
     fs::remove_all(work, ignored);
-    if (status != 0 || client_samples.empty() || bare_samples.empty()) {
+    if (status != 0) {
         std::fputs("start-up benchmark failed\n", stderr);
         return 1;
     }
 
-    const Summary later = summarize(client_samples);
     const Summary baseline = summarize(bare_samples);
     std::printf("start-up to the first screen, %d interleaved rounds, offscreen (median, range)\n",
                 rounds);
-    print_row("client, later start", later);
-    print_row("client, first run", summarize({*first_run}));
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (clients.size() > 1) {
+            std::printf("%s: %s\n", clients[i].name.c_str(), client_paths[i].c_str());
+        }
+    }
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        print_row((clients[i].name + ", later start").c_str(), summarize(client_samples[i]));
+        print_row((clients[i].name + ", first run").c_str(), summarize({*first_runs[i]}));
+    }
     print_row("bare page", baseline);
-    std::printf("client / bare page: time %.2fx, PSS %.2fx (first run: time %.2fx)\n",
-                later.milliseconds / baseline.milliseconds, later.pss_mib / baseline.pss_mib,
-                first_run->milliseconds / baseline.milliseconds);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const Summary later = summarize(client_samples[i]);
+        std::printf("%s / bare page: time %.2fx, PSS %.2fx (first run: time %.2fx)\n",
+                    clients[i].name.c_str(), later.milliseconds / baseline.milliseconds,
+                    later.pss_mib / baseline.pss_mib,
+                    first_runs[i]->milliseconds / baseline.milliseconds);
+    }
     return 0;
 }
 
