@@ -6,7 +6,10 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <span>
+
 #include "app_config.h"
+#include "corvexa/assets/decompress.hpp"
 
 namespace corvexa::host {
 
@@ -23,17 +26,24 @@ AssetSchemeHandler::AssetSchemeHandler(const assets::Table& table, QObject* pare
 
 void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QByteArray path = job->requestUrl().path().toUtf8();
-    assets::Response response = assets::serve(table_, std::string_view(path.data(), path.size()));
-    if (response.status != 200) {
+    const assets::Asset* asset =
+        assets::asset_for_request(table_, std::string_view(path.data(), path.size()));
+    if (asset == nullptr) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    // Decompressed straight into the reply's buffer (the large scripts are not copied again).
+    QByteArray bytes(static_cast<qsizetype>(asset->original_size), Qt::Uninitialized);
+    if (!assets::decompress_into(*asset, std::span<char>(bytes.data(), asset->original_size))) {
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
     // The job owns the buffer and releases it when the reply is done.
     auto* body = new QBuffer(job);
-    body->setData(response.body.data(), static_cast<qsizetype>(response.body.size()));
-    job->reply(QByteArray(response.content_type.data(),
-                          static_cast<qsizetype>(response.content_type.size())),
-               body);
+    body->setData(bytes);
+    job->reply(
+        QByteArray(asset->content_type.data(), static_cast<qsizetype>(asset->content_type.size())),
+        body);
 }
 
 }  // namespace corvexa::host

@@ -60,6 +60,15 @@ std::optional<QString> smoke_test_path(int argc, char** argv) {
     return std::nullopt;
 }
 
+bool has_option(int argc, char** argv, std::string_view option) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // "--api-port N": the servers of the build on port N of their hosts, for a local devserver on a
 // port of its own (tests). A production build ignores it.
 std::optional<net::ApiSettings> api_settings_option(int argc, char** argv) {
@@ -115,9 +124,10 @@ int run(int argc, char** argv) {
     const QUrl start = ui_url(smoke_path.value_or(to_qstring(config.main_window.start_page)));
     const std::unique_ptr<QWebEngineView> window =
         make_main_window(config.main_window, *profile, start);
-    attach_core_channel(*window->page(), core);
+    PageEvents& page_events = attach_core_channel(*window->page(), core);
     if (smoke_path) {
-        attach_smoke_probe(*window);
+        attach_smoke_probe(*window, page_events,
+                           {.hold = has_option(argc, argv, kSmokeHoldOption)});
     }
     window->show();
     return QApplication::exec();

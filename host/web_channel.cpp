@@ -22,9 +22,11 @@ QString web_channel_client_script() {
 
 }  // namespace
 
-void attach_core_channel(QWebEnginePage& page, app::CoreRuntime& core) {
+PageEvents& attach_core_channel(QWebEnginePage& page, app::CoreRuntime& core) {
     auto* channel = new QWebChannel(&page);
     channel->registerObject(QStringLiteral("core"), new CoreBridgeEndpoint(core, channel));
+    auto* events = new PageEvents(channel);
+    channel->registerObject(QStringLiteral("page"), events);
     page.setWebChannel(channel);
     // Only documents of the app's own origin get the channel (the app page keeps its main frame
     // there; this holds for any page).
@@ -50,6 +52,7 @@ void attach_core_channel(QWebEnginePage& page, app::CoreRuntime& core) {
     client.setWorldId(QWebEngineScript::MainWorld);
     client.setRunsOnSubFrames(false);
     page.scripts().insert(client);
+    return *events;
 }
 
 }  // namespace corvexa::host

@@ -48,6 +48,7 @@ struct State {
           hooks(session_start_hooks(services.keys, services.preferred_languages)),
           login_countdown(services.api.sleep, countdown_publisher("login")),
           register_countdown(services.api.sleep, countdown_publisher("register")),
+          connector(services.api.http.tls()),
           channels{.api = services.api, .connector = connector},
           qr(services.api, channels) {
         hooks.progress = [this](int step, int steps) {

@@ -25,7 +25,11 @@ void send_ui_out_on_session_end(store::Store& store, asio::io_context::executor_
 
 CoreRuntime::CoreRuntime(CoreOptions options)
     : store_(std::make_unique<store::Store>(options.data_dir)) {
-    http_ = std::make_unique<net::HttpClient>(loop_.executor(), std::move(options.http_options));
+    // One TLS context for HTTP and the channels, made on the pool when first needed.
+    auto tls = std::make_shared<net::TlsContextSource>(options.http_options.extra_trusted_ca_pem,
+                                                       pool_.executor());
+    http_ = std::make_unique<net::HttpClient>(loop_.executor(), std::move(tls),
+                                              std::move(options.http_options));
     api_ = std::make_unique<net::ApiContext>(net::ApiContext{
         .store = *store_,
         .http = *http_,

@@ -26,14 +26,15 @@ struct ScreenChannel {
 };
 
 struct Realtime {
-    explicit Realtime(net::ApiContext& api) : channels{.api = api, .connector = connector} {}
+    explicit Realtime(net::ApiContext& api)
+        : connector(api.http.tls()), channels{.api = api, .connector = connector} {}
     Realtime(const Realtime&) = delete;
     Realtime& operator=(const Realtime&) = delete;
     Realtime(Realtime&&) = delete;
     Realtime& operator=(Realtime&&) = delete;
     ~Realtime() = default;
 
-    net::WebSocketConnector connector;
+    net::WebSocketConnector connector;  // with the HTTP client's TLS context
     net::ChannelContext channels;
 
     CountersState counters;

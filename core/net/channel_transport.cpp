@@ -12,6 +12,7 @@
 
 #include <openssl/ssl.h>
 
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -60,27 +61,15 @@ WebSocketFailure failure(std::string_view step, const error_code& error) {
 namespace detail {
 
 struct WebSocketConnectorState {
-    explicit WebSocketConnectorState(const WebSocketOptions& options) {
-        tls_context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                                ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
-                                ssl::context::no_tlsv1_1);
-        tls_context.set_default_verify_paths();
-        tls_context.set_verify_mode(ssl::verify_peer);
-        if (!options.extra_trusted_ca_pem.empty()) {
-            tls_context.add_certificate_authority(asio::buffer(options.extra_trusted_ca_pem));
-        }
-    }
-
-    ssl::context tls_context{ssl::context::tls_client};
+    std::shared_ptr<TlsContextSource> tls;
 };
 
 struct WebSocketConnectionState {
     WebSocketConnectionState(const ChannelStream::executor_type& executor,
-                             std::shared_ptr<WebSocketConnectorState> connector_, bool tls)
-        : connector(std::move(connector_)),
-          socket(executor, tls ? &connector->tls_context : nullptr) {}
+                             TlsContextPtr tls_context_)
+        : tls_context(std::move(tls_context_)), socket(executor, tls_context.get()) {}
 
-    std::shared_ptr<WebSocketConnectorState> connector;  // its TLS context outlives the stream
+    TlsContextPtr tls_context;  // outlives the stream; none for ws://
     websocket::stream<ChannelStream> socket;
     beast::flat_buffer buffer;
 };
@@ -132,8 +121,19 @@ Task<WebSocketOpening> connect_on(std::shared_ptr<ConnectorState> connector, std
     }
     const auto& endpoints = std::get<std::vector<tcp::endpoint>>(resolved);
 
+    TlsContextPtr tls_context;
+    if (url->tls) {
+        try {
+            tls_context = co_await connector->tls->get();
+        } catch (const std::exception& error) {
+            co_return WebSocketFailure{.message = std::string("TLS setup: ") + error.what()};
+        }
+        if (scope.cancelled()) {
+            co_return WebSocketCancelled{};
+        }
+    }
     const auto executor = co_await asio::this_coro::executor;
-    auto state = std::make_shared<ConnectionState>(executor, connector, url->tls);
+    auto state = std::make_shared<ConnectionState>(executor, std::move(tls_context));
     beast::tcp_stream& lowest = state->socket.next_layer().lowest();
     const CancelRegistration registration = scope.on_cancel([&lowest] { lowest.close(); });
 
@@ -246,7 +246,12 @@ void WebSocketConnection::abort() {
 }
 
 WebSocketConnector::WebSocketConnector(WebSocketOptions options)
-    : state_(std::make_shared<detail::WebSocketConnectorState>(options)) {}
+    : state_(std::make_shared<detail::WebSocketConnectorState>(detail::WebSocketConnectorState{
+          .tls = std::make_shared<TlsContextSource>(std::move(options.extra_trusted_ca_pem))})) {}
+
+WebSocketConnector::WebSocketConnector(std::shared_ptr<TlsContextSource> tls)
+    : state_(std::make_shared<detail::WebSocketConnectorState>(detail::WebSocketConnectorState{
+          .tls = tls ? std::move(tls) : std::make_shared<TlsContextSource>()})) {}
 
 Task<WebSocketOpening> WebSocketConnector::connect(std::string address, CancellationScope scope) {
     return connect_on(state_, std::move(address), std::move(scope));

@@ -3,7 +3,8 @@
 // channel_transport.cpp.
 //
 // - ws:// goes over TCP, wss:// over TLS verified exactly like the HTTP client's https://: the
-//   system's roots (plus an extra CA for tests), the host name, SNI, TLS 1.2 or newer.
+//   system's roots (plus an extra CA for tests), the host name, SNI, TLS 1.2 or newer; the TLS
+//   context is the shared, lazily made one of tls_context.h.
 // - "localhost" and "*.localhost" reach 127.0.0.1 without DNS.
 // - Used on the event loop only.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "base/cancellation.h"
 #include "base/task.h"
+#include "net/tls_context.h"
 
 namespace corvexa::net {
 
@@ -67,8 +69,10 @@ using WebSocketOpening = std::variant<WebSocketConnection, WebSocketFailure, Web
 
 class WebSocketConnector {
   public:
-    // Throws std::system_error when the TLS context cannot be set up (a bad extra CA).
+    // With a TLS context of its own, made on first use.
     explicit WebSocketConnector(WebSocketOptions options = {});
+    // With the core's shared TLS context (the HTTP client's); none: one of its own.
+    explicit WebSocketConnector(std::shared_ptr<TlsContextSource> tls);
 
     // Resolves, connects, verifies TLS and upgrades `address` ("ws://host[:port]/path" or
     // "wss://..."). No time limit of its own: cancelling `scope` ends the attempt.

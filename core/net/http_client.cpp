@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <exception>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -42,9 +43,10 @@ constexpr std::uint32_t kMaxHeaderBytes = 64 * 1024;
 using ClientStream = PlainOrTlsStream;
 
 struct Connection {
-    Connection(const ClientStream::executor_type& executor, ssl::context* tls_context)
-        : stream(executor, tls_context) {}
+    Connection(const ClientStream::executor_type& executor, TlsContextPtr tls_context_)
+        : tls_context(std::move(tls_context_)), stream(executor, tls_context.get()) {}
 
+    TlsContextPtr tls_context;  // outlives the stream; none for plain TCP
     ClientStream stream;
     beast::flat_buffer buffer;
 };
@@ -56,20 +58,15 @@ using ConnectionPtr = std::unique_ptr<Connection>;
 namespace detail {
 
 struct HttpClientState {
-    HttpClientState(asio::io_context::executor_type executor_, const HttpClientOptions& options)
-        : executor(executor_), limits(options) {
-        tls_context.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                                ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
-                                ssl::context::no_tlsv1_1);
-        tls_context.set_default_verify_paths();
-        tls_context.set_verify_mode(ssl::verify_peer);
-        if (!options.extra_trusted_ca_pem.empty()) {
-            tls_context.add_certificate_authority(asio::buffer(options.extra_trusted_ca_pem));
-        }
-    }
+    HttpClientState(asio::io_context::executor_type executor_, const HttpClientOptions& options,
+                    std::shared_ptr<TlsContextSource> tls_)
+        : executor(executor_),
+          tls(tls_ ? std::move(tls_)
+                   : std::make_shared<TlsContextSource>(options.extra_trusted_ca_pem)),
+          limits(options) {}
 
     asio::io_context::executor_type executor;
-    ssl::context tls_context{ssl::context::tls_client};
+    std::shared_ptr<TlsContextSource> tls;
     HttpClientOptions limits;  // the trusted CA is not used after construction
     std::map<std::string, std::deque<ConnectionPtr>> idle;
     std::size_t idle_count = 0;
@@ -235,8 +232,18 @@ Task<ConnectOutcome> connect(State& state, const Url& url, const Deadline& deadl
     }
     const auto& endpoints = std::get<std::vector<tcp::endpoint>>(resolved);
 
-    auto connection =
-        std::make_unique<Connection>(state.executor, url.tls ? &state.tls_context : nullptr);
+    TlsContextPtr tls_context;
+    if (url.tls) {
+        try {
+            tls_context = co_await state.tls->get();
+        } catch (const std::exception& error) {
+            co_return TransportError{.message = std::string("TLS setup: ") + error.what()};
+        }
+        if (scope.cancelled()) {
+            co_return HttpCancelled{};
+        }
+    }
+    auto connection = std::make_unique<Connection>(state.executor, std::move(tls_context));
     beast::tcp_stream& lowest = connection->stream.lowest();
     const CancelRegistration registration = scope.on_cancel([&lowest] { lowest.close(); });
     lowest.expires_at(deadline);
@@ -394,7 +401,11 @@ Task<HttpResult> send_on(std::shared_ptr<State> state, HttpRequest request,
 }  // namespace
 
 HttpClient::HttpClient(asio::io_context::executor_type executor, HttpClientOptions options)
-    : state_(std::make_shared<detail::HttpClientState>(executor, options)) {}
+    : HttpClient(executor, nullptr, std::move(options)) {}
+
+HttpClient::HttpClient(asio::io_context::executor_type executor,
+                       std::shared_ptr<TlsContextSource> tls, HttpClientOptions options)
+    : state_(std::make_shared<detail::HttpClientState>(executor, options, std::move(tls))) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -402,6 +413,10 @@ Task<HttpResult> HttpClient::send(HttpRequest request, const CancellationScope& 
     // The coroutine shares the state, so a call still running when the client goes away ends
     // normally.
     return send_on(state_, std::move(request), scope);
+}
+
+const std::shared_ptr<TlsContextSource>& HttpClient::tls() const {
+    return state_->tls;
 }
 
 std::size_t HttpClient::idle_connections() const {

@@ -2,6 +2,7 @@
 //
 // - http:// goes over TCP, https:// over TLS that always verifies the peer against the system's
 //   roots and the host name (SNI and RFC 2818/6125 name checks); an extra trusted CA is for tests.
+//   The TLS context is the shared, lazily made one of tls_context.h.
 // - "localhost" and "*.localhost" reach 127.0.0.1 without DNS.
 // - Connections are kept alive and reused per origin (scheme, host, port). When a reused one
 //   turns out to have been closed by the server before any answer arrived, the request goes out
@@ -23,6 +24,7 @@
 #include "base/asio.h"
 #include "base/cancellation.h"
 #include "net/http_types.h"
+#include "net/tls_context.h"
 
 namespace corvexa::net {
 
@@ -54,8 +56,11 @@ struct HttpClientOptions {
 
 class HttpClient {
   public:
-    // Throws std::system_error when the TLS context cannot be set up (a bad extra CA).
+    // With a TLS context of its own, made on first use from `options.extra_trusted_ca_pem`.
     explicit HttpClient(asio::io_context::executor_type executor, HttpClientOptions options = {});
+    // With the core's shared TLS context (`options.extra_trusted_ca_pem` is not used then).
+    HttpClient(asio::io_context::executor_type executor, std::shared_ptr<TlsContextSource> tls,
+               HttpClientOptions options = {});
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
     HttpClient(HttpClient&&) = delete;
@@ -65,6 +70,9 @@ class HttpClient {
     // Awaited on the client's executor. Calls may run at the same time; each uses its own
     // connection.
     Task<HttpResult> send(HttpRequest request, const CancellationScope& scope);
+
+    // The TLS context its https:// connections use, for the channels to share.
+    [[nodiscard]] const std::shared_ptr<TlsContextSource>& tls() const;
 
     // Idle connections in the pool, all origins together.
     [[nodiscard]] std::size_t idle_connections() const;

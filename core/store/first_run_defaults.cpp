@@ -1,5 +1,8 @@
 #include "store/first_run_defaults.h"
 
+#include <exception>
+
+#include "base/log.h"
 #include "store/keys/account.h"
 #include "store/keys/settings.h"
 #include "store/keys/system.h"
@@ -107,6 +110,27 @@ void apply_first_run_defaults(SyncStore& store, const DefaultsInput& input) {
 Task<> apply_first_run_defaults(Store& store, DefaultsInput input) {
     return store.run([input = std::move(input)](SyncStore& sync_store) {
         apply_first_run_defaults(sync_store, input);
+    });
+}
+
+FirstRunOutcome apply_first_run_defaults_once(SyncStore& store, const DefaultsInput& input) {
+    if (!store.get(Record::SystemData, keys::system::kAreDefaultSettingsApplied).is_null()) {
+        return FirstRunOutcome::AlreadyApplied;
+    }
+    FirstRunOutcome outcome = FirstRunOutcome::Applied;
+    try {
+        apply_first_run_defaults(store, input);
+    } catch (const std::exception& error) {
+        outcome = FirstRunOutcome::Failed;
+        log_error("Applying the first-run defaults failed", error.what());
+    }
+    mark_first_run_defaults_applied(store);
+    return outcome;
+}
+
+Task<FirstRunOutcome> apply_first_run_defaults_once(Store& store, DefaultsInput input) {
+    return store.run([input = std::move(input)](SyncStore& sync_store) {
+        return apply_first_run_defaults_once(sync_store, input);
     });
 }
 

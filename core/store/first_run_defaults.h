@@ -38,6 +38,20 @@ struct DefaultValue {
 void apply_first_run_defaults(SyncStore& store, const DefaultsInput& input);
 Task<> apply_first_run_defaults(Store& store, DefaultsInput input);
 
+// What apply_first_run_defaults_once did.
+enum class FirstRunOutcome {
+    AlreadyApplied,
+    Applied,
+    // A default could not be written; the defaults are marked applied all the same, so that the
+    // next start does not try again and again.
+    Failed,
+};
+
+// Unless they are marked applied already: applies the defaults, then marks them applied. One
+// store job, so two callers at the same time never both apply them.
+FirstRunOutcome apply_first_run_defaults_once(SyncStore& store, const DefaultsInput& input);
+Task<FirstRunOutcome> apply_first_run_defaults_once(Store& store, DefaultsInput input);
+
 // Stores stored_system_are_default_settings_applied = true.
 void mark_first_run_defaults_applied(SyncStore& store);
 Task<> mark_first_run_defaults_applied(Store& store);

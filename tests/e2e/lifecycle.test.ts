@@ -141,13 +141,11 @@ describe('screen lifecycle and background work', () => {
     expect(text).toMatch(/\[Log ID: \d+\] \d\d:\d\d:\d\d: {17}=> corvexa log: core/);
   });
 
-  it('the side menu is disabled on the sign-in screen the page loads on', async () => {
+  it('the side menu is not there on the sign-in screen the page loads on', async () => {
     await control.call('store.applyFirstRunDefaults');
     await page.goto(core.appUrl('/login'));
     await expect.poll(() => page.evaluate(() => document.documentElement.dataset.pageReady), { timeout: 15_000 }).toBe('Login');
-    await expect
-      .poll(() => page.evaluate(() => (document.querySelector('ion-menu') as unknown as { disabled: boolean } | null)?.disabled))
-      .toBe(true);
+    expect(await page.evaluate(() => document.querySelector('ion-menu') === null)).toBe(true);
   });
 
   it.each([

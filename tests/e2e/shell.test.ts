@@ -66,13 +66,13 @@ describe('start-up and navigation', () => {
     await store('storedAccount', 'stored_account_profile', { username });
   }
 
-  it('first ever start writes the defaults, reloads once and ends on /login', async () => {
+  it('first ever start writes the defaults before the first screen, without a reload, and ends on /login', async () => {
     let loads = 0;
     page.on('load', () => loads++);
     await page.goto(core.appUrl('/'));
     await waitForPath('/login');
     await expect.poll(() => page.evaluate(() => document.documentElement.dataset.pageReady)).toBe('Login');
-    expect(loads).toBe(2);
+    expect(loads).toBe(1);
     expect(await stored('storedSystemData', 'stored_system_are_default_settings_applied')).toBe(true);
     expect(await stored('storedSettings', 'stored_settings_theme')).toBe('auto');
   });

@@ -65,6 +65,39 @@ TEST(CoreMethods, StartReportsTheVersionAndDefaultsFollowThePreferredLanguages) 
     EXPECT_EQ(all["stored_settings_pushNotifications"], true);
 }
 
+// The first start's defaults are written before app.start answers (no reload needed), exactly
+// once: a later page's app.start leaves what the person changed since, until the store is cleared.
+TEST(CoreMethods, AppStartAppliesTheFirstRunDefaultsOnceBeforeItAnswers) {
+    const TempDir dir;
+    CoreRuntime runtime({.data_dir = dir.path()});
+    Connection ui(runtime);
+    const auto language = [&ui] {
+        return ui.call("settings.get", {{"key", "stored_settings_language"}})["result"]["value"];
+    };
+    const auto theme = [&ui] {
+        return ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"];
+    };
+    ASSERT_EQ(ui.call("app.rootState")["result"]["defaultsApplied"], false);
+
+    ui.call("app.start", {{"languages", {"de"}}});
+    EXPECT_EQ(ui.call("app.rootState")["result"]["defaultsApplied"], true);
+    EXPECT_EQ(language(), "de");
+    EXPECT_EQ(theme(), "auto");
+
+    ui.call("settings.set", {{"key", "stored_settings_theme"}, {"value", "dark"}});
+    ui.call("app.start", {{"languages", {"fr"}}});
+    EXPECT_EQ(theme(), "dark") << "a second start applied the defaults again";
+    EXPECT_EQ(language(), "de");
+
+    for (const char* step : {"session.removeEveryKey", "session.clearStore"}) {
+        ASSERT_TRUE(ui.call(step).contains("result")) << step;
+    }
+    ui.call("app.start", {{"languages", {"fr"}}});
+    EXPECT_EQ(ui.call("app.rootState")["result"]["defaultsApplied"], true);
+    EXPECT_EQ(language(), "fr") << "a cleared store starts like a first run";
+    EXPECT_EQ(theme(), "auto");
+}
+
 TEST(CoreMethods, SettingsMethodsTouchOnlySettingsKeys) {
     const TempDir dir;
     CoreRuntime runtime({.data_dir = dir.path()});

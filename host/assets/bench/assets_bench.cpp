@@ -1,5 +1,7 @@
 // Lookup time over all keys of the embedded table, and decompression throughput of its largest
-// asset next to the brotli command-line tool decompressing the same stream.
+// asset next to the brotli command-line tool decompressing the same stream. For serving it: the
+// reply made by decompressing into a string and copying that into the reply's buffer, by
+// decompressing straight into the reply's buffer, and by copying bytes stored uncompressed.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,7 +12,9 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,45 @@ void BM_DecompressLargest(benchmark::State& state) {
     state.SetLabel(std::string(asset.path));
 }
 BENCHMARK(BM_DecompressLargest)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Each reply gets a fresh buffer, as the host's replies do.
+void BM_ReplyLargestDecompressThenCopy(benchmark::State& state) {
+    const Asset& asset = largest_asset();
+    for (auto _ : state) {
+        auto original = corvexa::assets::decompress(asset);
+        auto reply = std::make_unique_for_overwrite<char[]>(asset.original_size);
+        std::copy(original->begin(), original->end(), reply.get());
+        benchmark::DoNotOptimize(reply.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(asset.original_size));
+}
+BENCHMARK(BM_ReplyLargestDecompressThenCopy)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReplyLargestDecompressInto(benchmark::State& state) {
+    const Asset& asset = largest_asset();
+    for (auto _ : state) {
+        auto reply = std::make_unique_for_overwrite<char[]>(asset.original_size);
+        const bool done = corvexa::assets::decompress_into(
+            asset, std::span<char>(reply.get(), asset.original_size));
+        benchmark::DoNotOptimize(done);
+        benchmark::DoNotOptimize(reply.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(asset.original_size));
+}
+BENCHMARK(BM_ReplyLargestDecompressInto)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What a table of uncompressed files would cost per reply.
+void BM_ReplyLargestStoredUncompressed(benchmark::State& state) {
+    const Asset& asset = largest_asset();
+    const std::string original = *corvexa::assets::decompress(asset);
+    for (auto _ : state) {
+        auto reply = std::make_unique_for_overwrite<char[]>(original.size());
+        std::copy(original.begin(), original.end(), reply.get());
+        benchmark::DoNotOptimize(reply.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(asset.original_size));
+}
+BENCHMARK(BM_ReplyLargestStoredUncompressed)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void run_tool(benchmark::State& state, const std::string& file_name, const std::string& stream,
               std::size_t original_size) {
@@ -167,6 +210,18 @@ class ComparingReporter : public benchmark::ConsoleReporter {
                   << " ms\n"
                   << std::setprecision(2) << "ratio ours/tool:          " << std::setw(10)
                   << ours_rate / tool_rate << '\n';
+        const auto copied = seconds("BM_ReplyLargestDecompressThenCopy");
+        const auto into = seconds("BM_ReplyLargestDecompressInto");
+        const auto stored = seconds("BM_ReplyLargestStoredUncompressed");
+        if (copied && into && stored) {
+            std::cout << std::setprecision(3) << "reply, decompress + copy: " << std::setw(10)
+                      << *copied * 1e3 << " ms\n"
+                      << "reply, decompress into:   " << std::setw(10) << *into * 1e3 << " ms  ("
+                      << std::setprecision(2) << *into / *copied << "x of decompress + copy)\n"
+                      << std::setprecision(3) << "reply, stored plain:      " << std::setw(10)
+                      << *stored * 1e3 << " ms  (" << std::setprecision(2) << *stored / *copied
+                      << "x of decompress + copy)\n";
+        }
         if (start_up && *tool > *start_up) {
             const double tool_net_rate = megabytes / (*tool - *start_up);
             std::cout << std::setprecision(1) << "tool without start-up:    " << std::setw(10)

@@ -22,8 +22,12 @@ const Asset* asset_for(const Table& table, std::string_view path) noexcept {
 
 }  // namespace
 
+const Asset* asset_for_request(const Table& table, std::string_view request_path) noexcept {
+    return asset_for(table, path_of_request(request_path));
+}
+
 Response serve(const Table& table, std::string_view request_path) {
-    const Asset* asset = asset_for(table, path_of_request(request_path));
+    const Asset* asset = asset_for_request(table, request_path);
     if (asset == nullptr) {
         return Response{.status = status_not_found, .content_type = {}, .body = {}};
     }

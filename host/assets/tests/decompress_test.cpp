@@ -68,6 +68,19 @@ TEST(Decompress, CorruptStreamsGiveNothing) {
     }
 }
 
+TEST(Decompress, IntoABufferOfExactlyTheOriginalSizeOnly) {
+    const std::string original = sample_text();
+    const std::string stream = test::brotli_stream(original);
+    const Asset asset = asset_over(stream, original.size());
+    std::string exact(original.size(), '\0');
+    ASSERT_TRUE(decompress_into(asset, exact));
+    EXPECT_EQ(exact, original);
+    for (const std::size_t size : {original.size() - 1, original.size() + 1}) {
+        std::string other(size, '\0');
+        EXPECT_FALSE(decompress_into(asset, other)) << size;
+    }
+}
+
 // Brotli streams carry no checksum: a changed literal can still decode. What must hold for any
 // damage is no crash, and either nothing or exactly original_size bytes.
 TEST(Decompress, DamagedStreamsNeverOverrunOrCrash) {

@@ -1,4 +1,4 @@
-import { IonicVue, IonToggle } from '@ionic/vue';
+import { IonicVue } from '@ionic/vue';
 import { flushPromises, mount } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as debugLog from '@/app/debugLog';
@@ -157,7 +157,7 @@ describe('key backup management', () => {
   it('switching the backup off asks the core, and a refused switch shows the stored state again', async () => {
     const wrapper = await mountScreen(held);
     answers.set('keys.setBackup', (params) => ({ ...held, backupOnServer: params.enabled, savedFile: true }));
-    await wrapper.getComponent(IonToggle).vm.$emit('ionChange', { detail: { checked: false } });
+    wrapper.get('ion-toggle').element.dispatchEvent(new CustomEvent('ionChange', { detail: { checked: false } }));
     await flushPromises();
     expect(calls.at(-1)).toMatchObject({ method: 'keys.setBackup', params: { enabled: false } });
     expect(property(wrapper, 'backup-switch', 'checked')).toBe(false);
@@ -166,7 +166,7 @@ describe('key backup management', () => {
       throw new CoreError(-32000, 'Request failed with status code 500', 500);
     });
     const before = wrapper.get('[data-testid="backup-switch"]').element;
-    await wrapper.getComponent(IonToggle).vm.$emit('ionChange', { detail: { checked: true } });
+    wrapper.get('ion-toggle').element.dispatchEvent(new CustomEvent('ionChange', { detail: { checked: true } }));
     await flushPromises();
     const after = wrapper.get('[data-testid="backup-switch"]');
     expect(after.element).not.toBe(before); // drawn again from the status

@@ -1,7 +1,8 @@
 // The scan screen: the camera (rear one preferred) read frame by frame for QR codes; the first
 // decoded text goes to the core (auth.scanText), which sends the QR sign-in request for a login
 // QR text. Reading stops at that first text; entering the screen again reads anew.
-import { alertController } from '@ionic/vue';
+import { defineCustomElement as defineAlert } from '@ionic/core/components/ion-alert.js';
+import { alertController } from '@ionic/core/components';
 import jsQR from 'jsqr';
 import { debugLog } from '@/app/debugLog';
 import { translate } from '@/app/i18n';
@@ -66,6 +67,7 @@ export function decodeFrame(video: HTMLVideoElement, canvas: HTMLCanvasElement):
 }
 
 async function showAlert(header: string, message: string): Promise<void> {
+  defineAlert();
   const alert = await alertController.create({
     header,
     message,

@@ -18,7 +18,7 @@ export async function beforeNavigation(to: RouteLocationNormalized): Promise<voi
       fullPath: to.fullPath,
     });
     if (language) {
-      setInterfaceLanguage(language);
+      await setInterfaceLanguage(language);
     }
   } catch (error) {
     debugLog(error, 'Navigation guard failed');

@@ -1,14 +1,15 @@
 import { createI18n } from 'vue-i18n';
-import { catalogues, fallbackLanguage } from './catalogues';
+import { english, fallbackLanguage, hasCatalogue, loadCatalogue, type MessageTree } from './catalogues';
 
 export function createAppI18n() {
+  const messages: Record<string, MessageTree> = { [fallbackLanguage]: english };
   return createI18n({
     legacy: false,
     locale: fallbackLanguage,
     fallbackLocale: fallbackLanguage,
     missingWarn: false,
     fallbackWarn: false,
-    messages: catalogues,
+    messages,
   });
 }
 
@@ -19,12 +20,24 @@ export function translate(key: string, values: Record<string, unknown> = {}): st
   return i18n.global.t(key, values);
 }
 
+let latestChoice = 0;
+
 /**
- * Makes `language` the interface language. A code without a catalogue (such as "auto") shows the
- * English texts; a key missing from a catalogue falls back to English.
+ * Makes `language` the interface language once its catalogue is loaded. A code without a
+ * catalogue (such as "auto") shows the English texts; a key missing from a catalogue falls back to
+ * English. When the choice changes again meanwhile, the later one wins.
  */
-export function setInterfaceLanguage(language: string | null | undefined): void {
-  const code = language && language in catalogues ? language : fallbackLanguage;
-  i18n.global.locale.value = code;
-  document.documentElement.lang = code;
+export async function setInterfaceLanguage(language: string | null | undefined): Promise<void> {
+  const code = language && hasCatalogue(language) ? language : fallbackLanguage;
+  const choice = ++latestChoice;
+  if (!i18n.global.availableLocales.includes(code)) {
+    const catalogue = await loadCatalogue(code);
+    if (!i18n.global.availableLocales.includes(code)) {
+      i18n.global.setLocaleMessage(code, catalogue);
+    }
+  }
+  if (choice === latestChoice) {
+    i18n.global.locale.value = code;
+    document.documentElement.lang = code;
+  }
 }

@@ -47,9 +47,15 @@ describe('route table', () => {
     expect(memory.currentRoute.value.path).toBe(target);
   });
 
-  it('shows the placeholder for a route without a screen and a screen where one exists', () => {
-    expect(router.resolve('/account/wallet').matched[0]?.components?.default).toBe(RoutePlaceholder);
-    expect(router.resolve('/splash').matched[0]?.components?.default).not.toBe(RoutePlaceholder);
+  it('shows the placeholder for a route without a screen and a screen where one exists', async () => {
+    // Both the placeholder and most screens load with their route.
+    const shown = async (path: string) => {
+      const component = router.resolve(path).matched[0]?.components?.default;
+      return typeof component === 'function' ? ((await (component as () => Promise<{ default: unknown }>)()).default ?? component) : component;
+    };
+    expect(await shown('/account/wallet')).toBe(RoutePlaceholder);
+    expect(await shown('/splash')).not.toBe(RoutePlaceholder);
+    expect(await shown('/login')).not.toBe(RoutePlaceholder);
     expect(router.resolve('/timeline').meta.requiresAuth).toBe(true);
     expect(router.resolve('/login').meta.requiresAuth).toBe(false);
   });

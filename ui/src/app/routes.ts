@@ -1,5 +1,4 @@
 import type { RouteRecordRaw } from 'vue-router';
-import RoutePlaceholder from '@/components/RoutePlaceholder.vue';
 import { redirects, routeEntries } from './routeTable';
 import { screens } from './screens';
 
@@ -8,6 +7,9 @@ declare module 'vue-router' {
     requiresAuth?: boolean;
   }
 }
+
+// Loaded with the first route that has no screen yet.
+const RoutePlaceholder = () => import('@/components/RoutePlaceholder.vue');
 
 export const routes: RouteRecordRaw[] = [
   ...redirects.map(({ path, redirect, requiresAuth }) => ({ path, redirect, meta: { requiresAuth } })),

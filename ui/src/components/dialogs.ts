@@ -1,9 +1,11 @@
 // The shared dialogs: the confirmation before a destructive step and the error notice.
-import { alertController } from '@ionic/vue';
+import { defineCustomElement as defineAlert } from '@ionic/core/components/ion-alert.js';
+import { alertController } from '@ionic/core/components';
 import { translate } from '@/app/i18n';
 
 /** True only when the confirm button closed the dialog. */
 export async function confirmAction(message: string, confirmText: string): Promise<boolean> {
+  defineAlert();
   const alert = await alertController.create({
     header: translate('components.confirm-action.action_confirmation'),
     message,
@@ -19,6 +21,7 @@ export async function confirmAction(message: string, confirmText: string): Promi
 
 /** Shows `message` under "Error"; false once closed. */
 export async function errorNotice(message: string): Promise<boolean> {
+  defineAlert();
   const alert = await alertController.create({
     header: translate('components.dialogs.error'),
     message,

@@ -7,7 +7,8 @@ interface FakeToast {
   onDidDismiss: () => Promise<void>;
 }
 const created: FakeToast[] = [];
-vi.mock('@ionic/vue', () => ({
+vi.mock('@ionic/core/components/ion-toast.js', () => ({ defineCustomElement: () => {} }));
+vi.mock('@ionic/core/components', () => ({
   toastController: {
     create: vi.fn(async ({ message }: { message: string }) => {
       let dismissed: () => void = () => {};

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 
+import { pageReadyEvent } from '@/app/pageReady';
 import { QtChannelTransport, bridgeSocketUrl, hasQtChannel, takeBridgeSecret } from './transports';
 
 describe('QtChannelTransport', () => {
@@ -37,6 +38,26 @@ describe('QtChannelTransport', () => {
     expect(sent).toEqual(['<begin page>', 'first', 'second', 'third']);
     expect(received).toEqual(['answer']);
     vi.useRealTimers();
+  });
+
+  it("tells the host's page object each screen that became ready", () => {
+    const ready: string[] = [];
+    const win = Object.assign(new EventTarget(), {
+      setTimeout,
+      qt: { webChannelTransport: {} },
+      QWebChannel: function (_transport: unknown, open: (channel: unknown) => void) {
+        open({
+          objects: {
+            core: { send: () => {}, message: { connect: () => {} } },
+            page: { ready: (route: string) => ready.push(route) },
+          },
+        });
+      },
+    }) as unknown as Window;
+    new QtChannelTransport(win);
+    win.dispatchEvent(new CustomEvent(pageReadyEvent, { detail: 'Login' }));
+    win.dispatchEvent(new CustomEvent(pageReadyEvent, { detail: 'Register' }));
+    expect(ready).toEqual(['Login', 'Register']);
   });
 
   it('is not chosen in a plain browser page', () => {

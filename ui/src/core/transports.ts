@@ -9,12 +9,20 @@ interface QtChannelObject {
   message: { connect(handler: (text: string) => void): void };
 }
 
+/** The host's own object: told when a screen of the page has mounted. */
+interface QtPageObject {
+  ready(routeName: string): void;
+}
+
+/** The event usePageReady fires (app/pageReady.ts); repeated here so the transport stays UI-free. */
+const PAGE_READY_EVENT = 'corvexa-page-ready';
+
 interface QtWindow {
   corvexaDesktopHost?: { bridge?: string };
   qt?: { webChannelTransport?: unknown };
   QWebChannel?: new (
     transport: unknown,
-    ready: (channel: { objects: Record<string, QtChannelObject> }) => void,
+    ready: (channel: { objects: { core: QtChannelObject; page?: QtPageObject } }) => void,
   ) => unknown;
 }
 
@@ -58,7 +66,8 @@ const CHANNEL_POLL_MS = 10;
 
 /**
  * The host registers one object, `core`, with `beginPage` and `send` slots and a `message` signal.
- * Every page load is a bridge session of its own: the page begins it before its first message.
+ * Every page load is a bridge session of its own: the page begins it before its first message. A
+ * second object, `page`, hears when a screen has mounted.
  */
 export class QtChannelTransport extends QueueingTransport {
   constructor(win: Window = window) {
@@ -75,6 +84,10 @@ export class QtChannelTransport extends QueueingTransport {
         core.beginPage?.();
         core.message.connect((text) => this.deliver(text));
         this.open((text) => core.send(text));
+        const page = channel.objects.page;
+        if (page) {
+          win.addEventListener(PAGE_READY_EVENT, (event) => page.ready(String((event as CustomEvent<unknown>).detail)));
+        }
       });
     };
     connect();

@@ -19,6 +19,10 @@ struct Response {
 // missing, 500 with an empty body when a stream is corrupt.
 Response serve(const Table& table, std::string_view request_path);
 
+// The asset serve() answers `request_path` with, without decompressing it; nullptr when even the
+// start page is missing.
+const Asset* asset_for_request(const Table& table, std::string_view request_path) noexcept;
+
 // The path part of a request: everything before the first '?' or '#'.
 constexpr std::string_view path_of_request(std::string_view request_path) noexcept {
     return request_path.substr(0, request_path.find_first_of("?#"));
