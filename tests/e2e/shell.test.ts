@@ -78,8 +78,11 @@ describe('start-up and navigation', () => {
   });
 
   it('a stored token without a profile goes to /login', async () => {
+    // A token the service accepts: a made-up one would fail the visit tracking's call with 401,
+    // and a session that cannot be refreshed ends on /out, racing the splash's own decision.
+    const account = (await devserver.request('POST', '/dev/accounts', { username: 'profileless' })) as { access: string };
     await control.call('store.applyFirstRunDefaults');
-    await store('storedAccount', 'stored_account_access_token', 'token-without-profile');
+    await store('storedAccount', 'stored_account_access_token', account.access);
     await page.goto(core.appUrl('/splash'));
     await waitForPath('/login');
   });
