@@ -35,7 +35,9 @@ check() {
     [[ "$actual" == "$expected" ]] || fail "$field is '$actual', expected '$expected'"
 }
 check ready Login
-check title Corvexa
+# The title names the screen once the page is shown, a frame after the screen reports itself ready.
+title="$(printf '%s' "$report" | python3 -c "import json,sys; print(json.load(sys.stdin).get('title'))")"
+[[ "$title" == "Corvexa" || "$title" == "Login – Corvexa" ]] || fail "title is '$title', expected 'Login – Corvexa'"
 check path /login
 check origin app://corvexa
 check innerWidth 415
