@@ -1,15 +1,14 @@
 // Sign-in, registration, QR sign-in and sessions through the real UI, core and devserver.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 
 import {
   checkAccessibility,
   controlPage,
   expectAccessible,
-  launchBrowser,
   openAppPage,
   startCore,
-  startDevserver,
+  useSharedServices,
   type RunningCore,
   type RunningDevserver,
 } from './support';
@@ -41,18 +40,13 @@ interface Client {
 const testId = (id: string) => `[data-testid="${id}"]`;
 
 describe('sign-in, registration, QR sign-in and sessions', () => {
+  const shared = useSharedServices();
   let devserver: RunningDevserver;
   let browser: Browser;
   const clients: Client[] = [];
 
-  beforeAll(async () => {
-    devserver = await startDevserver();
-    browser = await launchBrowser();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await devserver?.stop();
+  beforeAll(() => {
+    ({ devserver, browser } = shared);
   });
 
   afterEach(async () => {
@@ -172,7 +166,7 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
     await page.locator(testId('login-send-code')).click();
     await page.locator(testId('code-input')).waitFor();
     await expect.poll(() => page.locator(testId('code-resend')).textContent()).toMatch(/^\s*Resend code \(\d+s\)\s*$/);
-    expect(await page.locator(testId('code-resend')).getAttribute('disabled')).not.toBeNull();
+    await expect.poll(() => page.locator(testId('code-resend')).getAttribute('disabled')).not.toBeNull();
     await type(page, 'code-input', 'ab12');
     expect(await page.locator(`${testId('code-input')} input`).inputValue()).toBe('AB12');
     await page.screenshot({ path: screenshotPath('login-code-step') });
@@ -214,11 +208,13 @@ describe('sign-in, registration, QR sign-in and sessions', () => {
     await expect
       .poll(() => page.locator(testId('login-blocked-region')).textContent())
       .toBe('We are sorry, but we are temporarily unable to send SMS to your country (RU).Please use email instead.');
-    expect(await page.locator(testId('login-send-code')).getAttribute('disabled')).not.toBeNull();
+    // The button reflects its disabled property in its own render, a moment after the page's.
+    const sendCodeDisabled = () => page.locator(testId('login-send-code')).getAttribute('disabled');
+    await expect.poll(sendCodeDisabled).not.toBeNull();
 
     await type(page, 'login-contact', 'someone@example.com');
     await expect.poll(() => page.locator(testId('login-blocked-region')).count()).toBe(0);
-    expect(await page.locator(testId('login-send-code')).getAttribute('disabled')).toBeNull();
+    await expect.poll(sendCodeDisabled).toBeNull();
   });
 
   it('registers a new user and lands on onboarding', async () => {

@@ -1,21 +1,15 @@
 // The client used with the keyboard only, as a person with a screen reader would: signing in,
 // the bottom menu and the side menu, the onboarding tour, and the translated sign-in screen.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 
 import {
   checkAccessibility,
-  controlPage,
-  expectAccessible,
-  launchBrowser,
-  openAppPage,
-  startCore,
-  startDevserver,
+  useAppPerTest,
+  type ControlPage,
   type RunningCore,
   type RunningDevserver,
 } from './support';
-
-type Control = Awaited<ReturnType<typeof controlPage>>;
 
 const onboardingChain = [
   '/onboarding/welcome',
@@ -51,37 +45,17 @@ function focusedNow(page: Page): Promise<Focused> {
 }
 
 describe('keyboard only', () => {
+  // A fresh core, control page and app page for every test (checked for accessibility after it).
+  const app = useAppPerTest();
   let devserver: RunningDevserver;
   let browser: Browser;
   let core: RunningCore;
-  let control: Control;
+  let control: ControlPage;
   let page: Page;
 
-  beforeAll(async () => {
-    devserver = await startDevserver();
-    browser = await launchBrowser();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await devserver?.stop();
-  });
-
   beforeEach(async () => {
-    core = await startCore({ apiPort: devserver.port, testHooks: true });
-    control = await controlPage(browser, core);
+    ({ devserver, browser, core, control, page } = app);
     await control.call('store.applyFirstRunDefaults');
-    page = await openAppPage(browser);
-  });
-
-  afterEach(async () => {
-    try {
-      await expectAccessible(page);
-    } finally {
-      await page?.close();
-      await control?.close();
-      await core?.stop();
-    }
   });
 
   const path = () => new URL(page.url()).pathname;

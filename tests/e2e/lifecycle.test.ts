@@ -1,21 +1,15 @@
 // What screens and the root screen run in the background, seen from the devserver's request log:
 // a screen's poll lives while its page is shown, the counters reload runs from the start, the
 // core's debug lines reach the debug console, and a session start ends signed in or signed out.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 
 import {
-  controlPage,
-  expectAccessible,
-  launchBrowser,
-  openAppPage,
-  startCore,
-  startDevserver,
+  useAppPerTest,
+  type ControlPage,
   type RunningCore,
   type RunningDevserver,
 } from './support';
-
-type Control = Awaited<ReturnType<typeof controlPage>>;
 
 interface ServedRequest {
   method: string;
@@ -29,39 +23,17 @@ const sessionsList = '/api-general/sessions/v1/all/';
 const countersLoad = '/api-general/counters/v1/get/all/';
 
 describe('screen lifecycle and background work', () => {
+  // A fresh core, control page and app page for every test (checked for accessibility after it).
+  const app = useAppPerTest();
   let devserver: RunningDevserver;
   let browser: Browser;
   let core: RunningCore;
-  let control: Control;
+  let control: ControlPage;
   let page: Page;
 
-  beforeAll(async () => {
-    devserver = await startDevserver();
-    browser = await launchBrowser();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await devserver?.stop();
-  });
-
   beforeEach(async () => {
-    core = await startCore({ apiPort: devserver.port, testHooks: true });
-    control = await controlPage(browser, core);
-    page = await openAppPage(browser);
+    ({ devserver, browser, core, control, page } = app);
     await devserver.request('DELETE', '/dev/faults');
-  });
-
-  afterEach(async () => {
-    try {
-      if (page) {
-        await expectAccessible(page);
-      }
-    } finally {
-      await page?.close();
-      await control?.close();
-      await core?.stop();
-    }
   });
 
   const store = (record: string, key: string, value: unknown) => control.call('dev.storeSet', { record, key, value });

@@ -1,53 +1,25 @@
 // Start-up and navigation through the real UI, the real core and the devserver.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 
 import {
-  controlPage,
-  expectAccessible,
-  launchBrowser,
-  openAppPage,
-  startCore,
-  startDevserver,
+  useAppPerTest,
+  type ControlPage,
   type RunningCore,
   type RunningDevserver,
 } from './support';
 
-type Control = Awaited<ReturnType<typeof controlPage>>;
-
 describe('start-up and navigation', () => {
+  // A fresh core, control page and app page for every test (checked for accessibility after it).
+  const app = useAppPerTest();
   let devserver: RunningDevserver;
   let browser: Browser;
   let core: RunningCore;
-  let control: Control;
+  let control: ControlPage;
   let page: Page;
 
-  beforeAll(async () => {
-    devserver = await startDevserver();
-    browser = await launchBrowser();
-  });
-
-  afterAll(async () => {
-    await browser?.close();
-    await devserver?.stop();
-  });
-
-  beforeEach(async () => {
-    core = await startCore({ apiPort: devserver.port, testHooks: true });
-    control = await controlPage(browser, core);
-    page = await openAppPage(browser);
-  });
-
-  afterEach(async () => {
-    try {
-      if (page) {
-        await expectAccessible(page);
-      }
-    } finally {
-      await page?.close();
-      await control?.close();
-      await core?.stop();
-    }
+  beforeEach(() => {
+    ({ devserver, browser, core, control, page } = app);
   });
 
   const store = (record: string, key: string, value: unknown) => control.call('dev.storeSet', { record, key, value });

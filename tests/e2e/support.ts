@@ -4,8 +4,9 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 
-import { watchAccessibility } from './accessibility';
+import { expectAccessible, watchAccessibility } from './accessibility';
 
 export { checkAccessibility, checkedScreens, expectAccessible } from './accessibility';
 
@@ -190,4 +191,63 @@ export async function controlPage(browser: Browser, core: RunningCore) {
     },
     close: () => page.close(),
   };
+}
+
+export type ControlPage = Awaited<ReturnType<typeof controlPage>>;
+
+/** The devserver and the browser one test file shares; started before its tests, stopped after. */
+export interface SharedServices {
+  devserver: RunningDevserver;
+  browser: Browser;
+}
+
+/** Registers the hooks that start the file's devserver and browser, and stop them at the end. */
+export function useSharedServices(): SharedServices {
+  const shared = {} as SharedServices;
+  beforeAll(async () => {
+    shared.devserver = await startDevserver();
+    shared.browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await shared.browser?.close();
+    await shared.devserver?.stop();
+  });
+  return shared;
+}
+
+/** One test's client: its own core (with the test hooks), a control page and an app page. */
+export interface AppUnderTest extends SharedServices {
+  core: RunningCore;
+  control: ControlPage;
+  page: Page;
+}
+
+/**
+ * Registers the hooks that give every test a fresh core, control page and app page against the
+ * file's devserver and browser. After the test, the app page must pass the accessibility check;
+ * everything stops either way. The fields are filled before each test: read them inside tests and
+ * hooks, not when the file is loaded.
+ */
+export function useAppPerTest(): AppUnderTest {
+  const shared = useSharedServices();
+  const app = {} as AppUnderTest;
+  beforeEach(async () => {
+    app.devserver = shared.devserver;
+    app.browser = shared.browser;
+    app.core = await startCore({ apiPort: shared.devserver.port, testHooks: true });
+    app.control = await controlPage(shared.browser, app.core);
+    app.page = await openAppPage(shared.browser);
+  });
+  afterEach(async () => {
+    try {
+      if (app.page) {
+        await expectAccessible(app.page);
+      }
+    } finally {
+      await app.page?.close();
+      await app.control?.close();
+      await app.core?.stop();
+    }
+  });
+  return app;
 }
