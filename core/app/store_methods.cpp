@@ -8,7 +8,6 @@
 
 #include "app/methods.h"
 #include "base/build_settings.h"
-#include "base/log.h"
 #include "bridge/typed_method.h"
 #include "contract/app.h"
 #include "store/clear_operations.h"
@@ -74,16 +73,8 @@ Task<Result<Done>> settings_set(const SettingsServices& services, api::SettingsS
 
 Task<Result<api::StoreApplyFirstRunDefaults::Result>> apply_first_run_defaults(
     const SettingsServices& services) {
-    // The flag is stored even when a default could not be written: the next start must not
-    // try again and again.
-    bool applied = true;
-    try {
-        co_await store::apply_first_run_defaults(services.store, defaults_input(services));
-    } catch (const std::exception& error) {
-        applied = false;
-        log_error("Applying the first-run defaults failed", error.what());
-    }
-    co_await store::mark_first_run_defaults_applied(services.store);
+    const bool applied =
+        co_await store::apply_and_mark_first_run_defaults(services.store, defaults_input(services));
     co_return api::StoreApplyFirstRunDefaults::Result{.applied = applied};
 }
 

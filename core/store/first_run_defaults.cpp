@@ -113,19 +113,30 @@ Task<> apply_first_run_defaults(Store& store, DefaultsInput input) {
     });
 }
 
+bool apply_and_mark_first_run_defaults(SyncStore& store, const DefaultsInput& input) {
+    bool applied = true;
+    try {
+        apply_first_run_defaults(store, input);
+    } catch (const std::exception& error) {
+        applied = false;
+        log_error("Applying the first-run defaults failed", error.what());
+    }
+    mark_first_run_defaults_applied(store);
+    return applied;
+}
+
+Task<bool> apply_and_mark_first_run_defaults(Store& store, DefaultsInput input) {
+    return store.run([input = std::move(input)](SyncStore& sync_store) {
+        return apply_and_mark_first_run_defaults(sync_store, input);
+    });
+}
+
 FirstRunOutcome apply_first_run_defaults_once(SyncStore& store, const DefaultsInput& input) {
     if (!store.get(Record::SystemData, keys::system::kAreDefaultSettingsApplied).is_null()) {
         return FirstRunOutcome::AlreadyApplied;
     }
-    FirstRunOutcome outcome = FirstRunOutcome::Applied;
-    try {
-        apply_first_run_defaults(store, input);
-    } catch (const std::exception& error) {
-        outcome = FirstRunOutcome::Failed;
-        log_error("Applying the first-run defaults failed", error.what());
-    }
-    mark_first_run_defaults_applied(store);
-    return outcome;
+    return apply_and_mark_first_run_defaults(store, input) ? FirstRunOutcome::Applied
+                                                           : FirstRunOutcome::Failed;
 }
 
 Task<FirstRunOutcome> apply_first_run_defaults_once(Store& store, DefaultsInput input) {

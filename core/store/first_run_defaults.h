@@ -38,6 +38,11 @@ struct DefaultValue {
 void apply_first_run_defaults(SyncStore& store, const DefaultsInput& input);
 Task<> apply_first_run_defaults(Store& store, DefaultsInput input);
 
+// Applies the defaults, then marks them applied. A default that cannot be written is logged and
+// the mark is stored all the same, so that the next start does not try again and again; false then.
+bool apply_and_mark_first_run_defaults(SyncStore& store, const DefaultsInput& input);
+Task<bool> apply_and_mark_first_run_defaults(Store& store, DefaultsInput input);
+
 // What apply_first_run_defaults_once did.
 enum class FirstRunOutcome {
     AlreadyApplied,
