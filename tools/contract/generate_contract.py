@@ -166,8 +166,49 @@ def pascal(text: str) -> str:
     return "".join(part[:1].upper() + part[1:] for part in re.split(r"[._\-]", text) if part)
 
 
+# JSON names that are C++ keywords get a trailing underscore as members ("public" -> public_).
+CPP_KEYWORDS = {
+    "auto", "bool", "break", "case", "catch", "char", "class", "const", "continue", "default",
+    "delete", "do", "double", "else", "enum", "explicit", "export", "extern", "false", "float",
+    "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new",
+    "operator", "private", "protected", "public", "register", "return", "short", "signed",
+    "sizeof", "static", "struct", "switch", "template", "this", "throw", "true", "try",
+    "typedef", "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while",
+}
+
+
 def snake(text: str) -> str:
-    return re.sub(r"(?<=[a-z0-9])([A-Z])", r"_\1", text).lower()
+    name = re.sub(r"(?<=[a-z0-9])([A-Z])", r"_\1", text).lower()
+    return name + "_" if name in CPP_KEYWORDS else name
+
+
+def named_types(ref: "TypeRef") -> list[str]:
+    if ref.kind == "list" and ref.item is not None:
+        return named_types(ref.item)
+    return [ref.name] if ref.kind == "named" else []
+
+
+def in_dependency_order(types: list["Record"]) -> list["Record"]:
+    """The types with each one after the types its fields name (C++ needs them declared first);
+    otherwise in the contract's order."""
+    by_name = {record.name: record for record in types}
+    ordered: list[Record] = []
+    placed: set[str] = set()
+
+    def place(record: Record, visiting: set[str]) -> None:
+        if record.name in placed or record.name in visiting:
+            return
+        visiting.add(record.name)
+        for field in record.fields:
+            for name in named_types(field.type):
+                if name in by_name:
+                    place(by_name[name], visiting)
+        placed.add(record.name)
+        ordered.append(record)
+
+    for record in types:
+        place(record, set())
+    return ordered
 
 
 def read_contract(path: Path) -> Contract:
@@ -182,6 +223,7 @@ def read_contract(path: Path) -> Contract:
         Record(name, parse_fields(body.get("fields", {}), f"{path}:{name}"), body.get("doc", ""))
         for name, body in data.get("types", {}).items()
     ]
+    types = in_dependency_order(types)
     methods = []
     for name, body in data.get("methods", {}).items():
         if not METHOD_NAME.match(name):
