@@ -17,6 +17,10 @@ inline constexpr std::string_view kFavoritesPersonal = "stored_chats_favorites_p
 inline constexpr std::string_view kFavoritesPublic = "stored_chats_favorites_public";
 inline constexpr std::string_view kFavoritesEvents = "stored_chats_favorites_events";
 
+// The messages written but not yet taken by the service, in the order they were written:
+// [{local_id, chat_id, content, state, attempted, refused, created}].
+inline constexpr std::string_view kOutbox = "stored_chats_outbox";
+
 inline constexpr std::string_view kChatPrefix = "stored_chats_chat_";
 
 }  // namespace corvexa::store::keys::chats
@@ -38,6 +42,7 @@ enum class ChatPart {
     GalleryVideos,
     GalleryAudios,
     GalleryFiles,
+    Draft,
 };
 
 [[nodiscard]] constexpr std::string_view chat_part_suffix(ChatPart part) {
@@ -70,6 +75,8 @@ enum class ChatPart {
             return "_gallery_audios";
         case ChatPart::GalleryFiles:
             return "_gallery_files";
+        case ChatPart::Draft:
+            return "_draft";
     }
     return {};
 }
