@@ -4,11 +4,14 @@
 
 #include "account/account_methods.h"
 #include "app/navigation/navigation_methods.h"
+#include "base/build_settings.h"
+#include "chats/chats_methods.h"
 #include "counters/realtime_methods.h"
 #include "dates/dates_methods.h"
 #include "keys/key_methods.h"
 #include "media/media_methods.h"
 #include "menus/menus_methods.h"
+#include "messages/messages_methods.h"
 #include "push/push_methods.h"
 
 namespace corvexa::app {
@@ -58,6 +61,35 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
                                         .api = api,
                                         .updates = context.updates,
                                         .media = std::move(media_cache)});
+
+    // One set of chat keys: the list's previews, the conversation and what is sent share it.
+    auto chat_keys = std::make_shared<chats::ChatKeys>(api.store, context.pool);
+    auto conversations = std::make_shared<messages::MessagesService>(messages::MessagesServices{
+        .api = api, .pool = context.pool, .loop = context.loop, .keys = chat_keys});
+    messages::add_messages_methods(registry, conversations);
+    const std::weak_ptr<messages::MessagesService> weak_conversations = conversations;
+    chats::add_chats_methods(
+        registry,
+        std::make_shared<chats::ChatsServices>(chats::ChatsServices{
+            .api = api,
+            .pool = context.pool,
+            .keys = chat_keys,
+            .send_action = [weak_conversations](std::string chat_id, std::string action,
+                                                CancellationScope scope) -> Task<Result<Done>> {
+                const auto held = weak_conversations.lock();
+                if (!held) {
+                    co_return NoResult{};
+                }
+                co_return co_await held->send_action(std::move(chat_id), std::move(action),
+                                                     std::move(scope));
+            },
+            .on_list_loaded =
+                [weak_conversations] {
+                    if (const auto held = weak_conversations.lock()) {
+                        held->deliver_outbox();
+                    }
+                },
+            .share_site = std::string(settings::kShareSite)}));
     add_pending_methods(registry);
 }
 

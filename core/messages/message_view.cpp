@@ -1,0 +1,150 @@
+#include "messages/message_view.h"
+
+#include "chats/chat_record.h"
+#include "dates/label_items.h"
+#include "messages/linkify.h"
+#include "messages/secure_content.h"
+
+namespace corvexa::messages {
+namespace {
+
+using nlohmann::json;
+
+const json& member(const json& object, std::string_view name) {
+    static const json null;
+    if (!object.is_object()) {
+        return null;
+    }
+    const auto found = object.find(name);
+    return found == object.end() ? null : *found;
+}
+
+std::string text_of(const json& value) {
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+bool present(const json& content, std::string_view name) {
+    const json& value = member(content, name);
+    if (value.is_null()) {
+        return false;
+    }
+    if (value.is_string() || value.is_array() || value.is_object()) {
+        return !value.empty();
+    }
+    return true;
+}
+
+std::string label(const ViewContext& context, dates::LabelKind kind, std::int64_t seconds) {
+    return text_of(dates::label_of(context.labels, kind, seconds));
+}
+
+json or_null(const json& value) {
+    return value;
+}
+
+std::string kind_of(const json& record, const json& content) {
+    if (is_encrypted(content)) {
+        return "undecryptable";
+    }
+    if (member(record, "is_deleted") == true) {
+        return "deleted";
+    }
+    if (present(content, "action")) {
+        return action_code(text_of(member(content, "action"))) == "deleted chat" ? "hidden"
+                                                                                 : "action";
+    }
+    if (present(content, "poll") && !present(record, "poll")) {
+        return "deletedPoll";
+    }
+    if (present(content, "text") || present(content, "media") || present(content, "forward") ||
+        present(content, "quote") || present(record, "poll")) {
+        return "message";
+    }
+    return "hidden";
+}
+
+}  // namespace
+
+std::string action_code(std::string_view action) {
+    if (action == "created chat") {
+        return "created_chat";
+    }
+    if (action == "joined chat") {
+        return "join_chat";
+    }
+    if (action == "left chat") {
+        return "left_chat";
+    }
+    return std::string(action);
+}
+
+std::optional<std::int64_t> message_id_of(const json& record) {
+    return chats::seconds_of(member(record, "message_id"));
+}
+
+api::MessageView message_view(const json& record, const ViewContext& context) {
+    const json& content = member(record, "content");
+    const std::string author = text_of(member(record, "author"));
+    const std::int64_t time = chats::seconds_of(member(record, "creation_datetime")).value_or(0);
+    api::MessageView view{
+        .message_id = message_id_of(record).value_or(0),
+        .chat_id = chats::id_text(member(record, "chat")),
+        .author = author,
+        .author_avatar = text_of(member(record, "author_avatar")),
+        .is_own = !author.empty() && author == context.username,
+        .kind = kind_of(record, content),
+        .media = nullptr,
+        .quote = nullptr,
+        .forward = nullptr,
+        .poll = nullptr,
+        .ogp = nullptr,
+        .is_edited = member(record, "is_edited") == true,
+        .time = time,
+        .time_label = time > 0 ? label(context, dates::LabelKind::ListTime, time) : std::string(),
+        .day_label = time > 0 ? label(context, dates::LabelKind::DayLabel, time) : std::string(),
+        .reactions = or_null(member(record, "reactions")),
+        .state = "sent",
+    };
+    if (view.kind == "action") {
+        const json& user = member(content, "user");
+        std::string actor = text_of(member(user, "fullname"));
+        if (actor.find_first_not_of(' ') == std::string::npos) {
+            actor = text_of(member(user, "username"));
+        }
+        const auto stamp = chats::seconds_of(member(content, "timestamp"));
+        view.action = api::MessageAction{
+            .actor = std::move(actor),
+            .avatar = text_of(member(user, "avatar")),
+            .code = action_code(text_of(member(content, "action"))),
+            .clock_label = stamp ? label(context, dates::LabelKind::Clock, *stamp) : std::string()};
+        return view;
+    }
+    if (view.kind != "message") {
+        return view;
+    }
+    view.html = linkify(text_of(member(content, "text")));
+    view.media = or_null(member(content, "media"));
+    view.quote = or_null(member(content, "quote"));
+    view.forward = or_null(member(content, "forward"));
+    view.ogp = or_null(member(content, "ogp"));
+    view.poll = or_null(member(record, "poll"));
+    if (view.is_own) {
+        const json& readers = member(record, "readed_by");
+        if (readers.is_array()) {
+            for (const json& reader : readers) {
+                const std::string name = text_of(member(reader, "username"));
+                if (name.empty() || name == context.username) {
+                    continue;
+                }
+                if (view.readers.size() < 3) {
+                    view.readers.push_back(api::Reader{
+                        .username = name, .avatar = text_of(member(reader, "user_avatar"))});
+                }
+            }
+            view.more_readers = readers.size() > 3;
+        }
+    }
+    return view;
+}
+
+}  // namespace corvexa::messages

@@ -1,0 +1,107 @@
+// The conversation of a chat for the page that opened it: the history decrypted with the chat
+// key (derived once), the live `messages` channel consumed here (typed updates go to the UI),
+// read marks, drafts, sending through the outbox and the action messages other areas post.
+// Lives on the loop; shared by the bridge methods and the chats area (action messages, the
+// outbox's delivery when the chat list loads).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/cancellation.h"
+#include "base/executor.h"
+#include "base/result.h"
+#include "base/task.h"
+#include "base/thread_pool.h"
+#include "chats/chat_keys.h"
+#include "contract/messages.h"
+#include "messages/outbox.h"
+#include "messages/read_marks.h"
+#include "messages/serial_queue.h"
+#include "net/api_context.h"
+#include "net/channel_open.h"
+
+namespace corvexa::messages {
+
+namespace api = contract::messages;
+
+struct MessagesServices {
+    net::ApiContext& api;
+    ThreadPool& pool;
+    LoopExecutor loop;
+    std::shared_ptr<chats::ChatKeys> keys;
+    // How long the outbox waits between rounds while messages are pending.
+    std::chrono::milliseconds retry_interval = std::chrono::seconds(10);
+    std::chrono::milliseconds read_mark_quiet = std::chrono::milliseconds(1000);
+};
+
+class MessagesService : public std::enable_shared_from_this<MessagesService> {
+  public:
+    explicit MessagesService(MessagesServices services);
+    MessagesService(const MessagesService&) = delete;
+    MessagesService& operator=(const MessagesService&) = delete;
+    MessagesService(MessagesService&&) = delete;
+    MessagesService& operator=(MessagesService&&) = delete;
+    ~MessagesService();
+
+    Task<Result<api::Conversation>> open(std::string chat_id, bool fetch, std::string hash,
+                                         CancellationScope scope);
+    void close(const std::string& chat_id);
+    // Answers the message's view after its first delivery attempt: state sent, or failed (kept
+    // in the outbox), or sending while an earlier message of the chat holds it back.
+    Task<Result<api::MessageView>> send(std::string chat_id, std::string text,
+                                        std::optional<std::int64_t> quote_id,
+                                        CancellationScope scope);
+    Task<Result<api::MessageView>> retry(std::string chat_id, std::string local_id);
+    Task<Result<Done>> discard(std::string chat_id, std::string local_id);
+    void mark_read(const std::string& chat_id, std::int64_t message_id);
+    Task<Result<Done>> save_draft(std::string chat_id, std::string text);
+    // Posts an action message of the user ("join_chat", "left_chat", "start_call", ...),
+    // encrypted when the chat's key is derivable; refused in a secure chat without it.
+    Task<Result<Done>> send_action(std::string chat_id, std::string action,
+                                   CancellationScope scope);
+    // Starts delivering what the outbox holds (in the background).
+    void deliver_outbox();
+
+    // For tests: the outbox as it is now.
+    Task<std::vector<OutboxEntry>> outbox();
+
+  private:
+    struct Open;
+    struct Delivery;
+
+    Task<std::optional<crypto::SecureBytes>> key_of(const std::string& chat_id,
+                                                    const nlohmann::json& chat);
+    Task<> load_outbox();
+    Task<> save_outbox();
+    OutboxEntry* entry(const std::string& local_id);
+    Task<std::map<std::string, Delivery>> delivery_round(std::optional<std::string> chat_id);
+    Task<Delivery> deliver(std::string local_id);
+    Task<> delivered(const OutboxEntry& entry, nlohmann::json record);
+    Task<> run_retries();
+    void schedule_retries();
+    bool pending() const;
+    Task<api::MessageView> view_of(const nlohmann::json& record,
+                                   std::optional<std::string> local_id, std::string state);
+    Task<api::MessageView> entry_view(const OutboxEntry& entry);
+    void publish_message(const std::string& chat_id, api::MessageView view);
+    void on_frame(const std::weak_ptr<Open>& weak, const std::string& text);
+    Task<> reload_chat(std::shared_ptr<Open> open);
+    Task<> store_messages(std::shared_ptr<Open> open);
+    Task<> report_read_mark(std::shared_ptr<Open> open, std::uint64_t generation);
+
+    MessagesServices services_;
+    net::WebSocketConnector connector_;
+    net::ChannelContext channels_;
+    CancellationScope lifetime_;
+    SerialQueue queue_;
+    std::optional<std::vector<OutboxEntry>> outbox_;
+    bool retries_running_ = false;
+    std::map<std::string, std::shared_ptr<Open>> open_;
+};
+
+}  // namespace corvexa::messages
