@@ -12,6 +12,7 @@
 #include "crypto/uuid.h"
 #include "dates/current_labels.h"
 #include "messages/conversation_rules.h"
+#include "messages/frame_rules.h"
 #include "messages/message_view.h"
 #include "messages/messages_endpoints.h"
 #include "messages/secure_content.h"
@@ -47,15 +48,6 @@ std::string trimmed(const std::string& text) {
 
 Error refusal(std::string message) {
     return Error{.status = 0, .message = std::move(message), .body = nullptr};
-}
-
-bool is_message_content(const json& content) {
-    for (const char* name : {"text", "media", "quote", "forward"}) {
-        if (content.is_object() && content.contains(name) && !content.at(name).is_null()) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // A failure the service answered about the request itself: it did not take the message.
@@ -243,58 +235,40 @@ Task<> MessagesService::store_messages(std::shared_ptr<Open> open) {
 
 void MessagesService::on_frame(const std::weak_ptr<Open>& weak, const std::string& text) {
     const auto open = weak.lock();
-    if (!open || net::is_control_frame(text)) {
+    if (!open) {
         return;
     }
-    auto parsed = parse_untrusted_json(text);
-    if (!parsed || !parsed->is_object()) {
-        debug_log(text.substr(0, 200), "A messages frame that is not a record:");
-        return;
+    std::optional<crypto::ByteView> key;
+    if (open->key) {
+        key = crypto::ByteView(*open->key);
     }
-    json record = std::move(*parsed);
-    // A frame of another chat (or naming none) never acts on this conversation.
-    if (chats::id_text(record.value("chat", json())) != open->chat_id) {
-        return;
-    }
-    json content = record.value("content", json());
-    if (is_encrypted(content)) {
-        if (!open->key) {
-            log_error("Error decrypting value");
+    FrameOutcome outcome = read_frame(text, open->chat_id, key);
+    switch (outcome.effect) {
+        case FrameEffect::Ignore:
             return;
-        }
-        auto decrypted = decrypt_content(content, *open->key);
-        if (!decrypted) {
-            return;  // dropped; the error console has its line
-        }
-        content = std::move(*decrypted);
-        record["content"] = content;
+        case FrameEffect::Drop:
+            debug_log(nullptr, "A messages frame was dropped");
+            return;
+        case FrameEffect::ChatDeleted:
+            services_.api.publish_update(api::MessagesChatDeletedUpdate{.chat_id = open->chat_id});
+            return;
+        case FrameEffect::ChatChanged:
+            spawn_detached(services_.loop, reload_chat(open));
+            if (!message_id_of(outcome.record)) {
+                return;
+            }
+            break;
+        case FrameEffect::Message:
+            break;
     }
-    if (!content.is_object()) {
-        return;
-    }
-    const std::string action = content.contains("action") && content["action"].is_string()
-                                   ? content["action"].get<std::string>()
-                                   : "";
-    if (action == "deleted chat") {
-        services_.api.publish_update(api::MessagesChatDeletedUpdate{.chat_id = open->chat_id});
-        return;
-    }
-    if (!action.empty()) {
-        spawn_detached(services_.loop, reload_chat(open));
-    } else if (!is_message_content(content)) {
-        return;
-    }
-    if (!message_id_of(record)) {
-        return;
-    }
-    merge_by_id(open->messages, record);
+    merge_by_id(open->messages, outcome.record);
     spawn_detached(services_.loop, store_messages(open));
     spawn_detached(
         services_.loop,
         [](std::shared_ptr<MessagesService> self, std::string chat_id, json shown) -> Task<> {
             api::MessageView view = co_await self->view_of(shown, std::nullopt, "sent");
             self->publish_message(chat_id, std::move(view));
-        }(shared_from_this(), open->chat_id, std::move(record)));
+        }(shared_from_this(), open->chat_id, std::move(outcome.record)));
 }
 
 Task<> MessagesService::reload_chat(std::shared_ptr<Open> open) {
