@@ -31,7 +31,8 @@ class FakeService {
         }
         const std::scoped_lock lock(mutex_);
         if (request.path() == kHistoryPath) {
-            return down_ ? answer(500) : answer(200, json{{"data", history_}, {"unread", 0}}.dump());
+            return down_ ? answer(500)
+                         : answer(200, json{{"data", history_}, {"unread", 0}}.dump());
         }
         if (request.path() == kCreatePath) {
             if (down_) {
@@ -80,13 +81,13 @@ class OutboxService : public net::testing::ApiFixture {
     }
 
     std::shared_ptr<MessagesService> make_service() {
-        return std::make_shared<MessagesService>(MessagesServices{
-            .api = api_,
-            .pool = pool_,
-            .loop = loop_.executor(),
-            .keys = keys_,
-            // Held by the fake sleeper: no round of its own during a test.
-            .retry_interval = std::chrono::milliseconds(3000)});
+        return std::make_shared<MessagesService>(
+            MessagesServices{.api = api_,
+                             .pool = pool_,
+                             .loop = loop_.executor(),
+                             .keys = keys_,
+                             // Held by the fake sleeper: no round of its own during a test.
+                             .retry_interval = std::chrono::milliseconds(3000)});
     }
 
     std::vector<OutboxEntry> outbox(MessagesService& service) { return run(service.outbox()); }
@@ -133,7 +134,8 @@ TEST_F(OutboxService, RefusedBeforeAnythingIsSent) {
         {"not a member", json{{"chat_id", "5"}, {"additional_data", {{"is_subscribed", false}}}},
          "hi", "not a member"},
         {"secure chat without a key on this device",
-         json{{"chat_id", "5"}, {"is_secure", true}, {"additional_data", {{"is_subscribed", true}}}},
+         json{
+             {"chat_id", "5"}, {"is_secure", true}, {"additional_data", {{"is_subscribed", true}}}},
          "hi", "no chat key"},
     };
     for (const auto& c : cases) {
