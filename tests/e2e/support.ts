@@ -60,10 +60,12 @@ export interface CoreOptions {
   apiPort?: number;
   /** The dev.* store methods (dev.storeGet, dev.storeSet). */
   testHooks?: boolean;
+  /** A data folder to keep (a restart of the same client); by default a fresh one, removed on stop. */
+  dataDir?: string;
 }
 
 export async function startCore(options: CoreOptions = {}): Promise<RunningCore> {
-  const dataDir = mkdtempSync(join(tmpdir(), 'corvexa-e2e-'));
+  const dataDir = options.dataDir ?? mkdtempSync(join(tmpdir(), 'corvexa-e2e-'));
   const args = ['--port', '0', '--data-dir', dataDir];
   if (options.apiPort) {
     args.push('--api-port', String(options.apiPort));
@@ -89,7 +91,9 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
     },
     async stop() {
       await stopChild(child);
-      rmSync(dataDir, { recursive: true, force: true });
+      if (!options.dataDir) {
+        rmSync(dataDir, { recursive: true, force: true });
+      }
     },
   };
 }
@@ -102,8 +106,17 @@ export interface RunningDevserver {
   stop(): Promise<void>;
 }
 
-export async function startDevserver(): Promise<RunningDevserver> {
-  const child: ChildProcess = spawn(join(buildDir, 'bin/corvexa-devserver'), ['--port', '0', '--memory', '--dev-control'], {
+export interface DevserverOptions {
+  /** A fixed port (a restart of the same service); by default any free one. */
+  port?: number;
+  /** A data folder that outlives this process; by default the service keeps everything in memory. */
+  dataDir?: string;
+}
+
+export async function startDevserver(options: DevserverOptions = {}): Promise<RunningDevserver> {
+  const storage = options.dataDir ? ['--data-dir', options.dataDir] : ['--memory'];
+  const args = ['--port', String(options.port ?? 0), ...storage, '--dev-control'];
+  const child: ChildProcess = spawn(join(buildDir, 'bin/corvexa-devserver'), args, {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   const url = await waitForListening(child, 'corvexa-devserver');
