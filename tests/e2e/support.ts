@@ -60,10 +60,12 @@ export interface CoreOptions {
   apiPort?: number;
   /** The dev.* store methods (dev.storeGet, dev.storeSet). */
   testHooks?: boolean;
+  /** A data folder to keep (a restart of the same client); by default a fresh one, removed on stop. */
+  dataDir?: string;
 }
 
 export async function startCore(options: CoreOptions = {}): Promise<RunningCore> {
-  const dataDir = mkdtempSync(join(tmpdir(), 'corvexa-e2e-'));
+  const dataDir = options.dataDir ?? mkdtempSync(join(tmpdir(), 'corvexa-e2e-'));
   const args = ['--port', '0', '--data-dir', dataDir];
   if (options.apiPort) {
     args.push('--api-port', String(options.apiPort));
@@ -89,7 +91,9 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
     },
     async stop() {
       await stopChild(child);
-      rmSync(dataDir, { recursive: true, force: true });
+      if (!options.dataDir) {
+        rmSync(dataDir, { recursive: true, force: true });
+      }
     },
   };
 }
@@ -102,8 +106,17 @@ export interface RunningDevserver {
   stop(): Promise<void>;
 }
 
-export async function startDevserver(): Promise<RunningDevserver> {
-  const child: ChildProcess = spawn(join(buildDir, 'bin/corvexa-devserver'), ['--port', '0', '--memory', '--dev-control'], {
+export interface DevserverOptions {
+  /** A fixed port (a restart of the same service); by default any free one. */
+  port?: number;
+  /** A data folder that outlives this process; by default the service keeps everything in memory. */
+  dataDir?: string;
+}
+
+export async function startDevserver(options: DevserverOptions = {}): Promise<RunningDevserver> {
+  const storage = options.dataDir ? ['--data-dir', options.dataDir] : ['--memory'];
+  const args = ['--port', String(options.port ?? 0), ...storage, '--dev-control'];
+  const child: ChildProcess = spawn(join(buildDir, 'bin/corvexa-devserver'), args, {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   const url = await waitForListening(child, 'corvexa-devserver');
@@ -250,4 +263,78 @@ export function useAppPerTest(): AppUnderTest {
     }
   });
   return app;
+}
+
+/** One of several clients in a test: its own core, control connection and app page, signed in. */
+export interface SignedInClient {
+  username: string;
+  core: RunningCore;
+  control: ControlPage;
+  page: Page;
+  /** A value of the client's store (record defaults to the account's). */
+  stored(key: string, record?: string): Promise<unknown>;
+  /** Navigates the app page to a path of the app. */
+  open(path: string): Promise<void>;
+  stop(): Promise<void>;
+}
+
+/**
+ * Registers the hooks for tests with several clients against the file's devserver and browser:
+ * `signedIn(username)` starts a client whose store holds real tokens of a devserver account. After
+ * each test every client's page must pass the accessibility check; every client stops either way.
+ */
+export function useSignedInClients() {
+  const shared = useSharedServices();
+  const clients: SignedInClient[] = [];
+
+  afterEach(async () => {
+    const failures: unknown[] = [];
+    for (const client of clients.splice(0)) {
+      await client.stop().catch((error: unknown) => failures.push(error));
+    }
+    if (failures.length > 0) {
+      throw failures[0];
+    }
+  });
+
+  async function signedIn(username: string, fields: { first_name?: string; last_name?: string } = {}): Promise<SignedInClient> {
+    const { devserver, browser } = shared;
+    const account = (await devserver.request('POST', '/dev/accounts', {
+      username,
+      email: `${username}@example.com`,
+      ...fields,
+    })) as { access: string; refresh: string };
+    const core = await startCore({ apiPort: devserver.port, testHooks: true });
+    const control = await controlPage(browser, core);
+    await control.call('store.applyFirstRunDefaults');
+    const store = (key: string, value: unknown) => control.call('dev.storeSet', { record: 'storedAccount', key, value });
+    await store('stored_account_access_token', account.access);
+    await store('stored_account_refresh_token', account.refresh);
+    await store('stored_account_username', username);
+    await store('stored_account_profile', { username, ...fields });
+    const page = await openAppPage(browser);
+    const client: SignedInClient = {
+      username,
+      core,
+      control,
+      page,
+      stored: async (key, record = 'storedAccount') => (await control.call<{ value: unknown }>('dev.storeGet', { record, key })).value,
+      open: async (path) => {
+        await page.goto(core.appUrl(path));
+      },
+      async stop() {
+        try {
+          await expectAccessible(page);
+        } finally {
+          await page.close();
+          await control.close();
+          await core.stop();
+        }
+      },
+    };
+    clients.push(client);
+    return client;
+  }
+
+  return { shared, signedIn };
 }

@@ -7,6 +7,11 @@
 //   interop_tool from-node < JSON    {public_jwk, private_jwk, wrapped, payload} made by Node
 //                                    -> JSON: fingerprint, chat_key (hex), text, and the chat key
 //                                       wrapped again under Node's public key (wrapped_back)
+//   interop_tool secure-message < JSON   {public_jwk, private_jwk, chat, message} made by Node: a
+//                                    chat record whose `specific_key` holds Node's wrapped chat
+//                                    key, and a message whose content is {encrypt_data}
+//                                    -> JSON: the decrypted content, and a reply content
+//                                       encrypted by the core under the same chat key
 //   interop_tool passphrase-encrypt PASSPHRASE < text   -> the passphrase form
 //   interop_tool passphrase-decrypt PASSPHRASE < form   -> the text (status 1: does not decrypt)
 #include <iostream>
@@ -21,6 +26,8 @@
 #include "crypto/key_wrap.h"
 #include "crypto/rsa_oaep.h"
 #include "crypto/text_forms.h"
+#include "keys/specific_key.h"
+#include "messages/secure_content.h"
 
 namespace {
 
@@ -79,6 +86,37 @@ int from_node() {
     return 0;
 }
 
+// What a member's device does with a secure chat's message: finds its own entry of the chat's key
+// map by the fingerprint of its public key, unwraps it, decrypts the content; then encrypts a
+// reply under the same key.
+int secure_message() {
+    const json input = json::parse(read_stdin());
+    const auto public_jwk = parse_jwk_text(input.at("public_jwk"));
+    const auto private_jwk = parse_jwk_text(input.at("private_jwk"));
+    const auto private_key = private_jwk ? import_private_jwk(*private_jwk) : std::nullopt;
+    const auto fingerprint = public_jwk ? key_fingerprint(*public_jwk) : std::nullopt;
+    if (!private_key || !fingerprint) {
+        std::cerr << "interop_tool: Node's JWKs do not import\n";
+        return 1;
+    }
+    const auto wrapped =
+        corvexa::keys::own_wrapped_key(input.at("chat").at("specific_key"), *fingerprint);
+    const auto chat_key = wrapped ? unwrap_chat_key(*wrapped, *private_key) : std::nullopt;
+    if (!chat_key) {
+        std::cerr << "interop_tool: no entry of the key map unwraps for this device\n";
+        return 1;
+    }
+    const auto content =
+        corvexa::messages::decrypt_content(input.at("message").at("content"), *chat_key);
+    const json reply = {{"text", "Antwort aus dem Kern ✓"}, {"quote", input.at("message")}};
+    std::cout << json{{"content", content ? *content : json()},
+                      {"reply", reply},
+                      {"reply_content", corvexa::messages::encrypt_content(reply, *chat_key)}}
+                     .dump()
+              << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +126,9 @@ int main(int argc, char** argv) {
     }
     if (command == "from-node") {
         return from_node();
+    }
+    if (command == "secure-message") {
+        return secure_message();
     }
     if (argc == 3 && command == "passphrase-encrypt") {
         std::cout << encrypt_passphrase_form(argv[2], read_stdin());
@@ -101,7 +142,7 @@ int main(int argc, char** argv) {
         std::cout << *text;
         return 0;
     }
-    std::cerr << "usage: interop_tool to-node | from-node | passphrase-encrypt P | "
+    std::cerr << "usage: interop_tool to-node | from-node | secure-message | passphrase-encrypt P | "
                  "passphrase-decrypt P\n";
     return 2;
 }

@@ -4,7 +4,11 @@
 //     core's RSA-OAEP chat key and decrypts its AES-CBC payload; fingerprints agree.
 //  2. Node makes and exports a key pair, wraps a chat key and encrypts a payload; the core imports,
 //     unwraps and decrypts, and wraps the key back for Node.
-//  3. The passphrase form decrypts with `openssl enc -d -aes-256-cbc -md md5 -a`, and what
+//  3. A secure chat's message as another client sends it: Node wraps a chat key for two devices
+//     of the member (a key map, in the single-quoted text form some records carry) and encrypts
+//     the content; the core picks its own entry, decrypts the content, and encrypts a reply that
+//     Node decrypts.
+//  4. The passphrase form decrypts with `openssl enc -d -aes-256-cbc -md md5 -a`, and what
 //     `openssl enc -aes-256-cbc -md md5 -a` makes decrypts in the core.
 // Usage: node web_crypto_interop.mjs <interop_tool>
 import { execFileSync } from 'node:child_process';
@@ -81,6 +85,40 @@ async function nodeToCore() {
   console.log('Web Crypto -> core: JWKs import, unwrap and AES-CBC agree; the core wraps for Node');
 }
 
+async function secureMessage() {
+  const newPair = () =>
+    subtle.generateKey({ ...rsa, modulusLength: 4096, publicExponent: new Uint8Array([1, 0, 1]) }, true, ['encrypt', 'decrypt']);
+  const [device, otherDevice] = [await newPair(), await newPair()];
+  const publicJwk = await subtle.exportKey('jwk', device.publicKey);
+  const chatKey = globalThis.crypto.getRandomValues(new Uint8Array(32));
+  const keyMap = {};
+  for (const pair of [otherDevice, device]) {
+    const jwk = await subtle.exportKey('jwk', pair.publicKey);
+    keyMap[await fingerprint(jwk)] = base64(await subtle.encrypt(rsa, pair.publicKey, chatKey));
+  }
+  const content = { text: 'Секрет <b>только</b> для нас', media: [], user: { username: 'node' } };
+  const message = {
+    message_id: 7,
+    chat: 42,
+    author: 'node',
+    content: { encrypt_data: await encryptRawKeyForm(chatKey, JSON.stringify(content)) },
+  };
+  const input = {
+    public_jwk: JSON.stringify(publicJwk),
+    private_jwk: JSON.stringify(await subtle.exportKey('jwk', device.privateKey)),
+    chat: { chat_id: '42', is_secure: true, specific_key: JSON.stringify(keyMap).replaceAll('"', "'") },
+    message,
+  };
+  const core = JSON.parse(run(['secure-message'], JSON.stringify(input)));
+
+  assert.deepEqual(core.content, content);
+  assert.deepEqual(Object.keys(core.reply_content), ['encrypt_data']);
+  const payload = core.reply_content.encrypt_data;
+  assert.match(payload.slice(0, 32), /^[0-9a-f]{32}$/);
+  assert.deepEqual(JSON.parse(await decryptRawKeyForm(chatKey, payload)), core.reply);
+  console.log("secure chat message: the core decrypts Node's content with its own key-map entry, Node the core's reply");
+}
+
 function passphraseForm() {
   const passphrase = 'Zx9_kQ2-aB3cD4eF5gH6iJ7kL8mN9oP0';
   const text = '["alice","bob","Grüße"]';
@@ -105,4 +143,5 @@ function passphraseForm() {
 
 await coreToNode();
 await nodeToCore();
+await secureMessage();
 passphraseForm();
