@@ -263,12 +263,22 @@ void MessagesService::on_frame(const std::weak_ptr<Open>& weak, const std::strin
     }
     merge_by_id(open->messages, outcome.record);
     spawn_detached(services_.loop, store_messages(open));
+    // The user's own message may come back on the channel before the service answers the send:
+    // it then names its outbox entry, so that the page replaces the waiting bubble.
+    std::optional<std::string> local_id;
+    const json& content = outcome.record["content"];
+    if (content.is_object() && content.contains(kClientIdField) &&
+        content[kClientIdField].is_string() &&
+        entry(content[kClientIdField].get<std::string>()) != nullptr) {
+        local_id = content[kClientIdField].get<std::string>();
+    }
     spawn_detached(
         services_.loop,
-        [](std::shared_ptr<MessagesService> self, std::string chat_id, json shown) -> Task<> {
-            api::MessageView view = co_await self->view_of(shown, std::nullopt, "sent");
+        [](std::shared_ptr<MessagesService> self, std::string chat_id, json shown,
+           std::optional<std::string> local) -> Task<> {
+            api::MessageView view = co_await self->view_of(shown, std::move(local), "sent");
             self->publish_message(chat_id, std::move(view));
-        }(shared_from_this(), open->chat_id, std::move(outcome.record)));
+        }(shared_from_this(), open->chat_id, std::move(outcome.record), std::move(local_id)));
 }
 
 Task<> MessagesService::reload_chat(std::shared_ptr<Open> open) {
