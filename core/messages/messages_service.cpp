@@ -74,6 +74,34 @@ struct MessagesService::Open {
     CancelRegistration gone;
 };
 
+// The history as the conversation shows it: contents decrypted with the chat key, and the views.
+struct HistoryViews {
+    json records;
+    std::optional<crypto::SecureBytes> key;
+    dates::DateLabels labels;
+    std::string username;
+
+    struct Drawn {
+        json records;
+        std::vector<api::MessageView> views;
+    };
+    Drawn operator()() {
+        if (key) {
+            decrypt_records(records, *key);
+        }
+        Drawn drawn{.records = std::move(records), .views = {}};
+        const ViewContext context{.username = username, .labels = labels};
+        drawn.views.reserve(drawn.records.size());
+        for (const json& record : drawn.records) {
+            api::MessageView view = message_view(record, context);
+            if (view.kind != "hidden") {
+                drawn.views.push_back(std::move(view));
+            }
+        }
+        return drawn;
+    }
+};
+
 struct MessagesService::Delivery {
     bool sent = false;
     json record;  // the service's record, when sent
@@ -118,10 +146,16 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
     if (!history.has_value()) {
         co_return failure(history);
     }
-    open->messages = net::response_list(history.value());
-    if (open->key) {
-        decrypt_records(open->messages, *open->key);
-    }
+    // Decrypting and labelling a long history takes a while: on the pool, never on the loop.
+    dates::DateLabels history_labels = co_await dates::current_date_labels(api.store);
+    std::string reader = co_await stored_username(api.store);
+    HistoryViews drawing{.records = net::response_list(history.value()),
+                         .key = open->key,
+                         .labels = std::move(history_labels),
+                         .username = std::move(reader)};
+    auto drawn = run_on_pool(services_.pool, std::move(drawing));
+    HistoryViews::Drawn history_views = co_await std::move(drawn);
+    open->messages = std::move(history_views.records);
     open->unread = history.value().is_object()
                        ? chats::seconds_of(history.value().value("unread", json())).value_or(0)
                        : 0;
@@ -188,12 +222,7 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
         .background = {},
         .draft = {},
     };
-    for (const json& record : open->messages) {
-        api::MessageView view = message_view(record, context);
-        if (view.kind != "hidden") {
-            conversation.messages.push_back(std::move(view));
-        }
-    }
+    conversation.messages = std::move(history_views.views);
     for (const OutboxEntry& waiting : *outbox_) {
         if (waiting.chat_id == chat_id) {
             api::MessageView view = message_view(outbox_record(waiting, context.username), context);
