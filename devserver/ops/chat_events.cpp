@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
 #include "devserver/state.h"

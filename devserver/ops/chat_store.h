@@ -1,12 +1,13 @@
-// The chats and messages tables of the devserver, and the records the service answers with: the
-// chat record as one user sees it, the message record, the participant record. Shared by the
-// chats and messages services, the development control and the demo seed.
+// The chats and messages tables of the devserver: chats, membership with read marks and key
+// maps, each user's marks, the lists, messages. Shared by the chats and messages services, the
+// development control and the demo seed; the records answered are in chat_records.h.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devserver/clock.h"
@@ -18,8 +19,6 @@ class Database;
 
 // The name that marks a user's saved-messages chat.
 inline constexpr std::string_view kSavedMessagesName = "cx_sm_title";
-// The public chat that exists from the start.
-inline constexpr std::int64_t kMainPublicChat = 1;
 
 struct Chat {
     std::int64_t id = 0;
@@ -34,11 +33,6 @@ struct Chat {
     std::string event_type;  // "future", "past" or "repeatable"
     UnixSeconds created_at = 0;
 };
-
-// The list a chat belongs to: personal (neither public nor event), public, or events.
-[[nodiscard]] inline bool is_personal(const Chat& chat) {
-    return !chat.is_public && !chat.is_event;
-}
 
 [[nodiscard]] inline bool is_saved_messages(const Chat& chat) {
     return chat.name == kSavedMessagesName;
@@ -98,24 +92,11 @@ enum class ChatList { personal, public_, events, favorites, postable, all_visibl
 std::int64_t add_message(Database& db, std::int64_t chat_id, std::int64_t author_id,
                          const Json& content, UnixSeconds now);
 [[nodiscard]] std::optional<std::int64_t> newest_message_id(Database& db, std::int64_t chat_id);
-// Messages after the read mark that the user did not write.
+// Messages after the read mark that the user did not write: how many, and the first.
 [[nodiscard]] std::int64_t unread_count(Database& db, std::int64_t chat_id, std::int64_t account_id,
                                         std::int64_t last_read);
-
-// The chat record as `account_id` sees it: the caller's own flags, read state and key map.
-[[nodiscard]] Json chat_json(Database& db, const Chat& chat, std::int64_t account_id);
-// The name the user sees: the stored one, or for a chat without one (a direct chat) the other
-// members' names.
-[[nodiscard]] std::string shown_name(Database& db, const Chat& chat, std::int64_t account_id);
-[[nodiscard]] Json participants_json(Database& db, std::int64_t chat_id);
-// The chat's messages, oldest first.
-[[nodiscard]] Json messages_json(Database& db, std::int64_t chat_id);
-[[nodiscard]] std::optional<Json> message_json(Database& db, std::int64_t chat_id,
-                                               std::int64_t message_id);
-// The content of the chat's newest message, when it has one.
-[[nodiscard]] std::optional<Json> newest_content(Database& db, std::int64_t chat_id);
-
-// The display name of an account: first and last name, else the user name.
-[[nodiscard]] std::string full_name(Database& db, std::int64_t account_id);
+[[nodiscard]] std::optional<std::int64_t> first_unread_id(Database& db, std::int64_t chat_id,
+                                                          std::int64_t account_id,
+                                                          std::int64_t last_read);
 
 }  // namespace corvexa::devserver

@@ -9,6 +9,7 @@
 #include "chats/chats_endpoints.h"
 #include "devserver/ops/chat_access.h"
 #include "devserver/ops/chat_events.h"
+#include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"

@@ -7,6 +7,7 @@
 #include "devserver/db.h"
 #include "devserver/ops/chat_access.h"
 #include "devserver/ops/chat_events.h"
+#include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/services.h"
 #include "devserver/profiles.h"

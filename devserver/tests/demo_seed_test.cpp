@@ -6,6 +6,7 @@
 #include "devserver/accounts.h"
 #include "devserver/db.h"
 #include "devserver/demo_seed.h"
+#include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
 #include "devserver/schema.h"
