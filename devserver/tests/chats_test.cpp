@@ -390,7 +390,8 @@ TEST_F(Chats, EveryMemberHearsANewMessageAndNobodyElse) {
     EXPECT_EQ(json_frames(*ann_socket.connection).back()["chat"], std::stoll(plans));
     EXPECT_EQ(json_frames(*ann_socket.connection).back()["content"], action);
 
-    const std::int64_t members[] = {1, 2};
+    const std::int64_t members[] = {find_account_by_username(state_.db, "ann")->id,
+                                    find_account_by_username(state_.db, "bob")->id};
     send_chat_deleted(state_, std::stoll(plans), members);
     EXPECT_EQ(json_frames(*ann_socket.connection).back(),
               Json({{"chat", std::stoll(plans)}, {"content", {{"action", "deleted chat"}}}}));
