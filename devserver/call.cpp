@@ -1,5 +1,6 @@
 #include "devserver/call.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -31,6 +32,24 @@ std::int64_t Call::id_param(std::string_view name) const {
         throw not_found();
     }
     return id;
+}
+
+std::optional<std::string> Call::query(std::string_view name) const {
+    std::string_view rest = request.query;
+    while (!rest.empty()) {
+        const auto end = rest.find('&');
+        const std::string_view pair = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        const auto equals = pair.find('=');
+        if (pair.substr(0, equals) != name) {
+            continue;
+        }
+        std::string value(equals == std::string_view::npos ? std::string_view()
+                                                           : pair.substr(equals + 1));
+        std::ranges::replace(value, '+', ' ');
+        return percent_decode(value);
+    }
+    return std::nullopt;
 }
 
 const Account& Call::signed_in() const {

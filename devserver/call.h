@@ -28,6 +28,9 @@ struct Call {
     [[nodiscard]] const std::string& param(std::string_view name) const;
     // A "{name}" holding an integer id; 404 when it is not one.
     [[nodiscard]] std::int64_t id_param(std::string_view name) const;
+    // The first value of a query parameter (percent-decoded, "+" read as a space); nothing when
+    // the query lacks it or its escapes are malformed.
+    [[nodiscard]] std::optional<std::string> query(std::string_view name) const;
     // The signed-in account; throws std::logic_error on a route that is not Access::bearer.
     [[nodiscard]] const Account& signed_in() const;
 };

@@ -1,29 +1,178 @@
 #include "devserver/demo_seed.h"
 
+#include <array>
+#include <span>
+
 #include "devserver/accounts.h"
 #include "devserver/db.h"
+#include "devserver/ops/chat_events.h"
+#include "devserver/ops/chat_records.h"
+#include "devserver/ops/chat_store.h"
+#include "devserver/ops/counters.h"
 
 namespace corvexa::devserver {
 namespace {
 
-void ensure_account(Database& db, const DemoAccount& demo, UnixSeconds now) {
-    if (find_account_by_username(db, demo.username)) {
-        return;
+Account ensure_account(Database& db, const DemoAccount& demo, UnixSeconds now) {
+    if (auto account = find_account_by_username(db, demo.username)) {
+        return std::move(*account);
     }
-    create_account(db,
-                   NewAccount{.username = std::string(demo.username),
-                              .first_name = std::string(demo.first_name),
-                              .last_name = std::string(demo.last_name),
-                              .email = std::string(demo.email),
-                              .phone = ""},
-                   now);
+    return create_account(db,
+                          NewAccount{.username = std::string(demo.username),
+                                     .first_name = std::string(demo.first_name),
+                                     .last_name = std::string(demo.last_name),
+                                     .email = std::string(demo.email),
+                                     .phone = ""},
+                          now);
+}
+
+constexpr UnixSeconds kMinute = 60;
+constexpr UnixSeconds kHour = 60 * kMinute;
+
+// One line of a seeded conversation: who (an index into the chat's people) and when (seconds
+// before now).
+struct Line {
+    int who;
+    UnixSeconds ago;
+    std::string_view text;
+};
+
+// Writes the lines; each author has read everything up to their own message.
+void write_lines(Database& db, std::int64_t chat_id, std::span<const Account> people,
+                 std::span<const Line> lines, UnixSeconds now) {
+    for (const Line& line : lines) {
+        const Account& author = people[static_cast<std::size_t>(line.who)];
+        const auto id =
+            add_message(db, chat_id, author.id, Json{{"text", line.text}}, now - line.ago);
+        raise_read_mark(db, chat_id, author.id, id);
+    }
+}
+
+// Everyone but `reader` has read the whole chat; `reader` all but the last `unread` messages.
+void read_all_but(Database& db, std::int64_t chat_id, std::span<const Account> people,
+                  const Account& reader, int unread) {
+    auto statement = db.prepare(
+        "SELECT id FROM messages WHERE chat_id = ? AND author_id != ? ORDER BY id DESC LIMIT 1 "
+        "OFFSET ?");
+    statement.bind_all(chat_id, reader.id, unread);
+    const auto newest = newest_message_id(db, chat_id);
+    for (const Account& person : people) {
+        if (person.id != reader.id && newest) {
+            raise_read_mark(db, chat_id, person.id, *newest);
+        }
+    }
+    if (statement.step()) {
+        raise_read_mark(db, chat_id, reader.id, statement.integer(0));
+    }
+}
+
+Json created_chat_notice(Database& db, const Account& actor, UnixSeconds when) {
+    return {{"action", "created_chat"},
+            {"user",
+             {{"username", actor.username}, {"fullname", full_name(db, actor.id)}, {"avatar", ""}}},
+            {"timestamp", std::to_string(when)}};
+}
+
+constexpr std::array kDirectLines{
+    Line{1, 26 * kHour, "Hi Dana! Are we still on for the climbing session on Saturday?"},
+    Line{0, 26 * kHour - 2 * kMinute, "Yes! 10 o'clock at the north wall?"},
+    Line{1, 26 * kHour - 3 * kMinute, "Perfect. I'll bring the spare harness."},
+    Line{0, 26 * kHour - 5 * kMinute, "Great, mine is still at the repair shop."},
+    Line{1, 25 * kHour, "Did you see the new bouldering routes they set last week?"},
+    Line{0, 25 * kHour - 4 * kMinute, "Only the photos. The overhang one looks brutal."},
+    Line{1, 25 * kHour - 6 * kMinute, "Cora did it on her second try, apparently."},
+    Line{0, 25 * kHour - 7 * kMinute, "Of course she did 😄"},
+    Line{1, 22 * kHour, "Should we ask her to join on Saturday?"},
+    Line{0, 22 * kHour - 1 * kMinute, "Good idea, I'll make a group chat."},
+    Line{1, 22 * kHour - 2 * kMinute, "👍"},
+    Line{0, 20 * kHour, "What about lunch afterwards? The noodle place on Harbour Street?"},
+    Line{1, 20 * kHour - 3 * kMinute, "Always yes to noodles."},
+    Line{0, 20 * kHour - 4 * kMinute, "Then it's settled."},
+    Line{1, 6 * kHour, "Quick question: do you still have my chalk bag?"},
+    Line{0, 6 * kHour - 10 * kMinute, "I think so, it's in my car. I'll bring it."},
+    Line{1, 6 * kHour - 11 * kMinute, "Thanks!"},
+    Line{0, 5 * kHour, "By the way, the weather looks good for Saturday: sunny, 18 degrees."},
+    Line{1, 5 * kHour - 2 * kMinute, "Maybe we climb outside then?"},
+    Line{0, 5 * kHour - 3 * kMinute, "Tempting. The crag is an hour away though."},
+    Line{1, 5 * kHour - 5 * kMinute, "Let's decide on Friday evening."},
+    Line{0, 5 * kHour - 6 * kMinute, "Deal."},
+    Line{1, 40 * kMinute, "Friday update: I checked the forecast again, still sunny."},
+    Line{1, 38 * kMinute, "Outside it is? I can drive."},
+};
+
+constexpr std::array kGroupLines{
+    Line{0, 21 * kHour, "Hi both! Saturday climbing, 10 o'clock, north wall. Cora, are you in?"},
+    Line{2, 21 * kHour - 15 * kMinute, "In! Can I bring my brother? He's just starting."},
+    Line{1, 21 * kHour - 16 * kMinute, "Sure, the more the merrier."},
+    Line{0, 21 * kHour - 20 * kMinute, "Of course. We have a spare harness too."},
+    Line{2, 2 * kHour, "He's excited. Lunch afterwards as well?"},
+    Line{1, 2 * kHour - 5 * kMinute, "Noodles on Harbour Street, already decided 🍜"},
+};
+
+constexpr std::array kPublicLines{
+    Line{2, 48 * kHour, "Welcome to the coffee corner! Share your favourite spots here."},
+    Line{1, 47 * kHour, "The little roastery by the station does a great flat white."},
+    Line{0, 30 * kHour, "Seconded. Their cinnamon buns are dangerous."},
+    Line{2, 3 * kHour, "New place opened on Elm Street, anyone tried it yet?"},
+    Line{1, 1 * kHour, "Going there tomorrow, will report back."},
+};
+
+void seed_chats(Database& db, const Account& demo, const Account& friend_account,
+                const Account& colleague, UnixSeconds now) {
+    const std::array people{demo, friend_account, colleague};
+
+    const auto direct =
+        create_chat(db,
+                    NewChat{.creator_id = friend_account.id,
+                            .unique_key = direct_chat_key(demo.id, friend_account.id),
+                            .members = {friend_account.id, demo.id}},
+                    now - 27 * kHour);
+    write_lines(db, direct, people, kDirectLines, now);
+    read_all_but(db, direct, people, demo, 2);
+
+    const auto group = create_chat(db,
+                                   NewChat{.name = "Saturday climbing",
+                                           .description = "Ropes, chalk and noodles",
+                                           .creator_id = demo.id,
+                                           .members = {demo.id, friend_account.id, colleague.id}},
+                                   now - 21 * kHour - kMinute);
+    add_message(db, group, demo.id, created_chat_notice(db, demo, now - 21 * kHour - kMinute),
+                now - 21 * kHour - kMinute);
+    write_lines(db, group, people, kGroupLines, now);
+    read_all_but(db, group, people, demo, 1);
+
+    const auto lounge = create_chat(db,
+                                    NewChat{.name = "Coffee corner",
+                                            .description = "Good coffee, near and far",
+                                            .creator_id = colleague.id,
+                                            .is_public = true,
+                                            .members = {colleague.id, friend_account.id, demo.id}},
+                                    now - 49 * kHour);
+    write_lines(db, lounge, people, kPublicLines, now);
+    read_all_but(db, lounge, people, demo, 1);
+
+    const auto saved = saved_messages_chat(db, demo.id, now - 50 * kHour);
+    const auto note = add_message(
+        db, saved, demo.id,
+        Json{{"text", "Packing list: harness, shoes, chalk bag (Felix's!), water, snacks."}},
+        now - 7 * kHour);
+    raise_read_mark(db, saved, demo.id, note);
+
+    const std::array chats{direct, group, lounge, saved};
+    for (const Account& person : people) {
+        change_stored_counters(db, person.id, chat_counter_changes(db, person.id, chats));
+    }
 }
 
 }  // namespace
 
 void seed_demo(Database& db, UnixSeconds now) {
-    ensure_account(db, kDemoAccount, now);
-    ensure_account(db, kDemoFriend, now);
+    const Account demo = ensure_account(db, kDemoAccount, now);
+    const Account friend_account = ensure_account(db, kDemoFriend, now);
+    const Account colleague = ensure_account(db, kDemoColleague, now);
+    if (!find_direct_chat(db, demo.id, friend_account.id)) {
+        seed_chats(db, demo, friend_account, colleague, now);
+    }
 }
 
 std::string demo_sign_in_text() {
@@ -35,8 +184,10 @@ std::string demo_sign_in_text() {
            " into \"E-mail or Phone\" and press \"Send code\";\n"
            "    2. the one-time code is printed here a moment later: type it and press \"Log "
            "in\".\n"
-           "  A second account to talk to: @" +
-           std::string(kDemoFriend.username) + " (" + std::string(kDemoFriend.email) + ").\n\n";
+           "  Others to talk to: @" +
+           std::string(kDemoFriend.username) + " (" + std::string(kDemoFriend.email) + ") and @" +
+           std::string(kDemoColleague.username) + " (" + std::string(kDemoColleague.email) +
+           ").\n\n";
 }
 
 }  // namespace corvexa::devserver

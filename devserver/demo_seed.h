@@ -19,7 +19,7 @@ struct DemoAccount {
     std::string_view email;
 };
 
-// The account a newcomer signs in as, and a second one to talk to.
+// The account a newcomer signs in as, and others to talk to.
 inline constexpr DemoAccount kDemoAccount{
     .username = "demo", .first_name = "Dana", .last_name = "Demo", .email = "demo@example.com"};
 inline constexpr DemoAccount kDemoFriend{.username = "demo_friend",
@@ -27,6 +27,15 @@ inline constexpr DemoAccount kDemoFriend{.username = "demo_friend",
                                          .last_name = "Friend",
                                          .email = "friend@example.com"};
 
+// A third, for the group chat of three.
+inline constexpr DemoAccount kDemoColleague{.username = "demo_colleague",
+                                            .first_name = "Cora",
+                                            .last_name = "Colleague",
+                                            .email = "colleague@example.com"};
+
+// The accounts, and once (when demo and demo_friend have no direct chat yet) their chats: the
+// direct chat of the two, a group chat of the three, a public chat "Coffee corner", and a note
+// in demo's saved messages, with a few unread messages for demo.
 void seed_demo(Database& db, UnixSeconds now);
 
 // What the terminal says about signing in to the demo accounts.

@@ -185,6 +185,7 @@ void add_dev_routes(Router& router) {
     add_counters_dev_routes(router);
     add_push_dev_routes(router);
     add_key_dev_routes(router);
+    add_chats_dev_routes(router);
 }
 
 void add_dev_channels(ChannelRegistry& channels) {

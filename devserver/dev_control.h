@@ -13,6 +13,8 @@
 //   POST   /dev/channels/close {optional "channel"} -> {"closed"}
 //   POST   /dev/counters  {"username", "counters"} -> the user's changed counters (ops/counters.h)
 //   GET    /dev/pushes, DELETE /dev/pushes -> the notifications that would have gone out
+//   POST   /dev/chats, /dev/chats/bulk; GET /dev/chats/{chat_id}/messages, .../members
+//          -> chats made in one request, and what the chats service stored (ops/chats_dev.cpp)
 // and the test channel /ws/echo/ (token handshake, then every text frame comes back).
 #pragma once
 

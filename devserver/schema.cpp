@@ -103,6 +103,54 @@ CREATE TABLE IF NOT EXISTS user_symmetric_keys (
     chat_id       INTEGER,
     symmetric_key TEXT NOT NULL
 );
+-- Chats: each chat, its members (with the member's read mark and, in a secure chat, the member's
+-- own key map as received), each user's favourite and mute marks (kept apart from membership: a
+-- public chat may be a favourite of someone who has not joined it), and the messages with their
+-- contents as received. unique_key makes a user's saved-messages chat ("saved:<id>") and the
+-- direct chat of two users ("direct:<lower id>:<higher id>") exist once.
+CREATE TABLE IF NOT EXISTS chats (
+    id          INTEGER PRIMARY KEY,
+    name        TEXT NOT NULL DEFAULT '',
+    description TEXT NOT NULL DEFAULT '',
+    avatar      TEXT NOT NULL DEFAULT '',
+    creator_id  INTEGER REFERENCES accounts(id) ON DELETE SET NULL,
+    is_public   INTEGER NOT NULL DEFAULT 0,
+    is_event    INTEGER NOT NULL DEFAULT 0,
+    is_secure   INTEGER NOT NULL DEFAULT 0,
+    event_id    TEXT NOT NULL DEFAULT '',
+    event_type  TEXT NOT NULL DEFAULT '',
+    unique_key  TEXT UNIQUE,
+    created_at  INTEGER NOT NULL
+);
+INSERT OR IGNORE INTO chats (id, name, description, is_public, created_at)
+    VALUES (1, 'Corvexa', 'The public chat everyone can join.', 1,
+            CAST(strftime('%s', 'now') AS INTEGER));
+CREATE TABLE IF NOT EXISTS chat_members (
+    id           INTEGER PRIMARY KEY,
+    chat_id      INTEGER NOT NULL REFERENCES chats(id) ON DELETE CASCADE,
+    account_id   INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    last_read    INTEGER NOT NULL DEFAULT 0,
+    specific_key TEXT,
+    UNIQUE (chat_id, account_id)
+);
+CREATE INDEX IF NOT EXISTS chat_members_by_account ON chat_members(account_id);
+CREATE TABLE IF NOT EXISTS chat_marks (
+    chat_id     INTEGER NOT NULL REFERENCES chats(id) ON DELETE CASCADE,
+    account_id  INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    is_favorite INTEGER NOT NULL DEFAULT 0,
+    is_muted    INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (chat_id, account_id)
+);
+CREATE TABLE IF NOT EXISTS messages (
+    id          INTEGER PRIMARY KEY,
+    chat_id     INTEGER NOT NULL REFERENCES chats(id) ON DELETE CASCADE,
+    author_id   INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    content     TEXT NOT NULL,
+    created_at  INTEGER NOT NULL,
+    is_edited   INTEGER NOT NULL DEFAULT 0,
+    is_deleted  INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS messages_by_chat ON messages(chat_id, id);
 )sql");
 }
 

@@ -72,7 +72,13 @@ Json counters_of(Database& db, std::int64_t account_id) {
 }
 
 Json change_counters(State& state, std::int64_t account_id, const Json& changes) {
-    Json record = counters_of(state.db, account_id);
+    Json record = change_stored_counters(state.db, account_id, changes);
+    state.channels.send_to_account("counters", account_id, record);
+    return record;
+}
+
+Json change_stored_counters(Database& db, std::int64_t account_id, const Json& changes) {
+    Json record = counters_of(db, account_id);
     for (const auto& [name, value] : changes.items()) {
         if (name != fields::kEachChat) {
             record[name] = value;
@@ -89,8 +95,7 @@ Json change_counters(State& state, std::int64_t account_id, const Json& changes)
             }
         }
     }
-    store_counters(state.db, account_id, record);
-    state.channels.send_to_account("counters", account_id, record);
+    store_counters(db, account_id, record);
     return record;
 }
 

@@ -20,6 +20,8 @@ struct State;
 // replace those of the same chat id (a null entry removes one). Stores the result and sends it as
 // a frame on the user's `counters` channels. Returns the new record.
 Json change_counters(State& state, std::int64_t account_id, const Json& changes);
+// The same without a frame (for content seeded before anyone is connected).
+Json change_stored_counters(Database& db, std::int64_t account_id, const Json& changes);
 
 // The `counters` channel: token handshake; the client only listens.
 void add_counters_channels(ChannelRegistry& channels);

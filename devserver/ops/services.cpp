@@ -1,5 +1,6 @@
 #include "devserver/ops/services.h"
 
+#include "devserver/ops/chat_events.h"
 #include "devserver/ops/counters.h"
 
 namespace corvexa::devserver {
@@ -15,11 +16,14 @@ void add_service_routes(Router& router) {
     add_avatar_routes(router);
     add_counters_routes(router);
     add_push_routes(router);
+    add_chats_routes(router);
+    add_messages_routes(router);
 }
 
 void add_service_channels(ChannelRegistry& channels) {
     add_auth_channels(channels);
     add_counters_channels(channels);
+    add_messages_channels(channels);
 }
 
 }  // namespace corvexa::devserver

@@ -18,6 +18,9 @@ void add_visit_routes(Router& router);
 void add_avatar_routes(Router& router);
 void add_counters_routes(Router& router);
 void add_push_routes(Router& router);
+void add_chats_routes(Router& router);
+void add_messages_routes(Router& router);   // with the chat notifications and user profiles
+void add_chats_dev_routes(Router& router);  // development control (dev_control.cpp)
 
 // Every service above; a new service is one declaration here and one line in services.cpp.
 void add_service_routes(Router& router);

@@ -1,15 +1,20 @@
 // The demo content of a local run: seeded once, kept on later starts, and named in the terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "devserver/accounts.h"
 #include "devserver/db.h"
 #include "devserver/demo_seed.h"
+#include "devserver/ops/chat_records.h"
+#include "devserver/ops/chat_store.h"
+#include "devserver/ops/counters.h"
 #include "devserver/schema.h"
 
 namespace corvexa::devserver {
 namespace {
 
-TEST(DemoSeed, MakesTheTwoAccountsOnceAndKeepsWhatExists) {
+TEST(DemoSeed, MakesTheAccountsOnceAndKeepsWhatExists) {
     Database db = Database::open_in_memory();
     create_schema(db);
     seed_demo(db, 1'700'000'000);
@@ -25,6 +30,61 @@ TEST(DemoSeed, MakesTheTwoAccountsOnceAndKeepsWhatExists) {
     EXPECT_EQ(find_account_by_username(db, kDemoAccount.username)->id, demo->id);
     EXPECT_EQ(find_account_by_username(db, kDemoAccount.username)->created_at, 1'700'000'000);
     EXPECT_EQ(find_account_by_email(db, kDemoAccount.email)->id, demo->id);
+}
+
+std::int64_t message_count(Database& db) {
+    auto statement = db.prepare("SELECT COUNT(*) FROM messages");
+    statement.step();
+    return statement.integer(0);
+}
+
+TEST(DemoSeed, TheFirstRunShowsConversationsWithSomethingUnread) {
+    Database db = Database::open_in_memory();
+    create_schema(db);
+    seed_demo(db, 1'700'000'000);
+    const auto demo = *find_account_by_username(db, kDemoAccount.username);
+
+    struct Expected {
+        ChatList list;
+        std::string_view name;
+        std::int64_t unread;
+    };
+    const Expected expected[] = {
+        {ChatList::personal, "Saturday climbing", 1},
+        {ChatList::personal, "Felix Friend", 2},  // the direct chat, by the other's name
+        {ChatList::personal, kSavedMessagesName, 0},
+        {ChatList::public_, "Coffee corner", 1},
+        {ChatList::public_, "Corvexa", 0},
+    };
+    for (const auto& [list, name, unread] : expected) {
+        const auto chats = chats_of(db, demo.id, list);
+        const auto chat = std::ranges::find_if(chats, [&](const Chat& candidate) {
+            return shown_name(db, candidate, demo.id) == name;
+        });
+        ASSERT_NE(chat, chats.end()) << name;
+        const Json record = chat_json(db, *chat, demo.id);
+        EXPECT_EQ(record["unread_messages"], unread) << name;
+        if (name != "Corvexa") {
+            EXPECT_TRUE(record["additional_data"].contains("most_recent_message")) << name;
+        }
+    }
+    const auto direct =
+        find_direct_chat(db, demo.id, find_account_by_username(db, kDemoFriend.username)->id);
+    ASSERT_TRUE(direct.has_value());
+    const auto history = messages_json(db, *direct);
+    EXPECT_GE(history.size(), 20U);
+    EXPECT_LE(history.size(), 30U);
+
+    const Json counters = counters_of(db, demo.id);
+    EXPECT_EQ(counters["chats"], 3);
+    EXPECT_EQ(counters["chats_personal"], 2);
+    EXPECT_EQ(counters["chats_public"], 1);
+    EXPECT_EQ(counters["each_chat"][std::to_string(*direct)]["messages"], 2);
+
+    // A second start adds nothing.
+    const auto messages = message_count(db);
+    seed_demo(db, 1'800'000'000);
+    EXPECT_EQ(message_count(db), messages);
 }
 
 TEST(DemoSeed, TheTerminalSaysWhomToSignInAs) {

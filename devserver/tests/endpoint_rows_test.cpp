@@ -8,11 +8,13 @@
 
 #include "account/account_endpoints.h"
 #include "app/navigation/navigation_endpoints.h"
+#include "chats/chats_endpoints.h"
 #include "counters/counters_endpoints.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "keys/key_endpoints.h"
 #include "menus/menus_endpoints.h"
+#include "messages/messages_endpoints.h"
 #include "net/token_endpoints.h"
 #include "push/push_endpoints.h"
 
@@ -32,13 +34,14 @@ std::vector<net::Endpoint> client_rows() {
     append(push::kEndpoints);
     append(app::kNavigationEndpoints);
     append(menus::kEndpoints);
+    append(chats::kEndpoints);
+    append(messages::kEndpoints);
     return rows;
 }
 
 // Rows of services the devserver does not stand in for yet; the client copes with their 404.
 const std::set<std::string_view> kNotServedYet = {
-    "/blogs/v1/feed/moments/",                 // the blogs area
-    "/chats/v1/chat/{chat_id}/mark-as-read/",  // the chats area
+    "/blogs/v1/feed/moments/",  // the blogs area
 };
 
 // The row's path with each "{name}" segment filled, as a request would have it.

@@ -1,0 +1,24 @@
+#include "devserver/ops/chat_access.h"
+
+#include "devserver/call.h"
+#include "devserver/state.h"
+
+namespace corvexa::devserver {
+
+Chat visible_chat(Call& call) {
+    auto chat = find_chat(call.state.db, call.id_param("chat_id"));
+    if (!chat || !can_see(call.state.db, *chat, call.signed_in().id)) {
+        throw not_found();
+    }
+    return std::move(*chat);
+}
+
+Chat member_chat(Call& call) {
+    Chat chat = visible_chat(call);
+    if (!membership(call.state.db, chat.id, call.signed_in().id)) {
+        throw ApiError(403, detail_error("You are not a member of this chat.", "not_member"));
+    }
+    return chat;
+}
+
+}  // namespace corvexa::devserver

@@ -1,0 +1,16 @@
+// Who may reach a chat named by a request's {chat_id}: anyone signed in reaches a public chat,
+// only members reach any other (to anyone else it does not exist).
+#pragma once
+
+#include "devserver/ops/chat_store.h"
+
+namespace corvexa::devserver {
+
+struct Call;
+
+// The chat the caller may see; 404 otherwise.
+[[nodiscard]] Chat visible_chat(Call& call);
+// The chat the caller is a member of; 404 when they may not see it, 403 when they only may.
+[[nodiscard]] Chat member_chat(Call& call);
+
+}  // namespace corvexa::devserver
