@@ -154,10 +154,11 @@ TEST_F(ConversationOnDevserver, MessagesArriveLiveOnlyInTheirOwnChatAndReadMarks
     EXPECT_TRUE(ben_.updates("messages.chatChanged").empty());
 
     // Ben reads: after the quiet second his mark reaches the service, and Ann's list shows it.
-    asio::post(loop_.executor(), [this, &chat_id, &sent, &last] {
-        ben_.conversations->mark_read(chat_id, sent.value().message_id);
-        ben_.conversations->mark_read(chat_id, last.value().message_id);
-    });
+    asio::post(loop_.executor(),
+               [this, chat_id, first = sent.value().message_id, newest = last.value().message_id] {
+                   ben_.conversations->mark_read(chat_id, first);
+                   ben_.conversations->mark_read(chat_id, newest);
+               });
     EXPECT_TRUE(net::testing::eventually([&] {
         const auto list = run(chats::list_chats(ann_.chats, true, false, {}));
         if (!list.has_value()) {
@@ -174,7 +175,7 @@ TEST_F(ConversationOnDevserver, MessagesArriveLiveOnlyInTheirOwnChatAndReadMarks
         }
         return false;
     }));
-    asio::post(loop_.executor(), [&ben_page] { ben_page.cancel(); });
+    asio::post(loop_.executor(), [ben_page]() mutable { ben_page.cancel(); });
 }
 
 TEST_F(ConversationOnDevserver, ASecureChatStoresNothingReadable) {
@@ -229,7 +230,7 @@ TEST_F(ConversationOnDevserver, ASecureChatStoresNothingReadable) {
         }
     }
     EXPECT_TRUE(previewed);
-    asio::post(loop_.executor(), [&ben_page] { ben_page.cancel(); });
+    asio::post(loop_.executor(), [ben_page]() mutable { ben_page.cancel(); });
 }
 
 }  // namespace
