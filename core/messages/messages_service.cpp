@@ -30,6 +30,7 @@ using store::keys::chat_key;
 using store::keys::ChatPart;
 
 constexpr std::string_view kMessagesChannel = "messages";
+constexpr std::chrono::milliseconds kStoreQuiet{1000};
 
 std::int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -70,6 +71,7 @@ struct MessagesService::Open {
     std::int64_t unread = 0;
     ReadMarks marks;
     std::optional<net::ChannelSocket> channel;
+    bool store_pending = false;
     CancellationScope owner;
     CancelRegistration gone;
 };
@@ -159,8 +161,6 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
     open->unread = history.value().is_object()
                        ? chats::seconds_of(history.value().value("unread", json())).value_or(0)
                        : 0;
-    const std::string messages_key = chat_key(chat_id, ChatPart::Messages);
-    co_await api.store.set(Record::Chats, messages_key, open->messages);
     const std::string unread_key = chat_key(chat_id, ChatPart::UnreadMessagesCount);
     co_await api.store.set(Record::Chats, unread_key, open->unread);
 
@@ -181,6 +181,7 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
     // This page's conversation of the chat replaces any earlier one.
     close(chat_id);
     open_[chat_id] = open;
+    store_messages_soon(open);
     open->gone = scope.on_cancel([weak_service = weak_from_this(), weak = std::weak_ptr(open)] {
         const auto service = weak_service.lock();
         const auto held = weak.lock();
@@ -257,7 +258,22 @@ void MessagesService::close(const std::string& chat_id) {
     services_.keys->forget(chat_id);
 }
 
+// The stored copy of the list follows it, at most once a second: a long history is not written
+// again for every message that arrives.
+void MessagesService::store_messages_soon(const std::shared_ptr<Open>& open) {
+    if (open->store_pending) {
+        return;
+    }
+    open->store_pending = true;
+    store_messages_soon(open);
+}
+
 Task<> MessagesService::store_messages(std::shared_ptr<Open> open) {
+    const SleepOutcome waited = co_await services_.api.sleep(kStoreQuiet, open->owner);
+    open->store_pending = false;
+    if (waited != SleepOutcome::Elapsed) {
+        co_return;
+    }
     const std::string key = chat_key(open->chat_id, ChatPart::Messages);
     co_await services_.api.store.set(Record::Chats, key, open->messages);
 }
@@ -291,7 +307,7 @@ void MessagesService::on_frame(const std::weak_ptr<Open>& weak, const std::strin
             break;
     }
     merge_by_id(open->messages, outcome.record);
-    spawn_detached(services_.loop, store_messages(open));
+    store_messages_soon(open);
     // The user's own message may come back on the channel before the service answers the send:
     // it then names its outbox entry, so that the page replaces the waiting bubble.
     std::optional<std::string> local_id;
@@ -684,7 +700,7 @@ Task<> MessagesService::delivered(const OutboxEntry& sent, json record) {
     if (const auto found = open_.find(sent.chat_id); found != open_.end()) {
         const std::shared_ptr<Open> open = found->second;
         merge_by_id(open->messages, record);
-        co_await store_messages(open);
+        store_messages_soon(open);
     }
     api::MessageView view = co_await view_of(record, sent.local_id, "sent");
     publish_message(sent.chat_id, std::move(view));

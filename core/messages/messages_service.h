@@ -91,6 +91,7 @@ class MessagesService : public std::enable_shared_from_this<MessagesService> {
     void publish_message(const std::string& chat_id, api::MessageView view);
     void on_frame(const std::weak_ptr<Open>& weak, const std::string& text);
     Task<> reload_chat(std::shared_ptr<Open> open);
+    void store_messages_soon(const std::shared_ptr<Open>& open);
     Task<> store_messages(std::shared_ptr<Open> open);
     Task<> report_read_mark(std::shared_ptr<Open> open, std::uint64_t generation);
 
