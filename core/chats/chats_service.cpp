@@ -583,6 +583,10 @@ Task<Result<api::ChatsCreate::Result>> create_chat(ChatsServices& services,
     if (params.name.find_first_not_of(" \t\r\n") == std::string::npos) {
         co_return Error{.status = 0, .message = "invalid params: name", .body = nullptr};
     }
+    if (params.is_secure && params.is_public) {
+        // A secure chat is a personal chat: its members are the ones its key is wrapped for.
+        co_return Error{.status = 0, .message = "invalid params: isPublic", .body = nullptr};
+    }
     json body = {{"chat_name", params.name},
                  {"participants", params.participants},
                  {"is_public", params.is_public},

@@ -473,16 +473,14 @@ Task<Result<api::MessageView>> MessagesService::send(std::string chat_id, std::s
     if (body.empty()) {
         co_return refusal("empty");
     }
-    const auto found = open_.find(chat_id);
-    json chat;
-    if (found != open_.end()) {
-        chat = found->second->chat;
-    } else {
-        Result<json> loaded = co_await chats::load_chat(api, chat_id, false, scope);
-        if (!loaded.has_value()) {
-            co_return failure(loaded);
-        }
-        chat = std::move(loaded).value();
+    // The stored record: joining or leaving since the conversation opened changed it there.
+    Result<json> loaded = co_await chats::load_chat(api, chat_id, false, scope);
+    if (!loaded.has_value()) {
+        co_return failure(loaded);
+    }
+    const json chat = std::move(loaded).value();
+    if (const auto found = open_.find(chat_id); found != open_.end()) {
+        found->second->chat = chat;
     }
     const auto key = co_await key_of(chat_id, chat);
     switch (can_send(chat, key.has_value())) {
