@@ -77,10 +77,9 @@ describe('chat list view', () => {
       'About us',
       'Hi',
     ]);
-    expect(rows[1]?.get('[data-testid="chat-row-badge"]').text()).toBe('3');
+    expect(rows[1]?.get('[data-testid="chat-row-badge"] .chat-row__hidden').text()).toBe('3 unread');
     expect(rows[1]?.find('[data-testid="read-mark-read"]').exists()).toBe(true);
     expect(rows[2]?.find('[data-testid="read-mark-delivered"]').exists()).toBe(true);
-    expect(rows[1]?.get('[data-testid="chat-row-open"]').attributes('aria-label')).toBe('chat 2, 3 unread, Deleted message, Yesterday');
     expect(rows[4]?.findAll('script, img, [onerror]')).toHaveLength(0);
     expect(rows[0]?.get('[data-testid="chat-row-menu"]').attributes('aria-label')).toBe('Actions for the chat with yourself: Saved Messages');
   });

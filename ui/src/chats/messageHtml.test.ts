@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { plainText, safeMessageHtml } from './messageHtml';
+import { plainText, safeMessageHtml, safePreviewHtml } from './messageHtml';
 
 describe('message HTML', () => {
   it.each([
@@ -27,6 +27,12 @@ describe('message HTML', () => {
     host.innerHTML = safeMessageHtml('<img src=x onerror="alert(1)"><a href="javascript:alert(1)" onmouseover="alert(1)">x</a><script>alert(1)</script>');
     expect(host.querySelectorAll('script, img, [onerror], [onmouseover]').length).toBe(0);
     expect(host.querySelector('a')?.hasAttribute('href')).toBe(false);
+  });
+
+  it('keeps a preview\'s formatting but not its links or blocks', () => {
+    expect(safePreviewHtml('<div><b>see</b> <a href="https://example.com" onclick="x()">example.com</a></div><script>1</script>')).toBe(
+      '<b>see</b> example.com',
+    );
   });
 
   it.each([

@@ -36,6 +36,21 @@ export function safeMessageHtml(html: string): string {
   });
 }
 
+/**
+ * A list row's preview: the message's formatting without its links (the row itself opens the chat,
+ * and a link inside it would be a control within a control).
+ */
+export function safePreviewHtml(html: string): string {
+  if (html === '') {
+    return '';
+  }
+  return purifier.sanitize(html, {
+    ALLOWED_TAGS: allowedTags.filter((tag) => tag !== 'a' && tag !== 'div' && tag !== 'p'),
+    ALLOWED_ATTR: [],
+    KEEP_CONTENT: true,
+  });
+}
+
 /** The visible text of an HTML fragment, blank when it holds nothing but spaces and breaks. */
 export function plainText(html: string): string {
   const template = document.createElement('template');
