@@ -45,6 +45,13 @@ describe('conversation view', () => {
     for (const [name, value] of Object.entries(sizes)) {
       vi.spyOn(HTMLElement.prototype, name as keyof typeof sizes, 'get').mockReturnValue(value);
     }
+    // Scrolling moves the list's offset and tells its listeners, as a browser does.
+    vi.spyOn(Element.prototype, 'scrollHeight', 'get').mockReturnValue(10_000_000);
+    Element.prototype.scrollTo = function (this: Element, options?: ScrollToOptions | number) {
+      const top = typeof options === 'object' ? (options.top ?? 0) : 0;
+      Object.defineProperty(this, 'scrollTop', { value: top, configurable: true, writable: true });
+      this.dispatchEvent(new Event('scroll'));
+    } as Element['scrollTo'];
   });
   afterEach(() => {
     document.body.innerHTML = '';
@@ -57,6 +64,16 @@ describe('conversation view', () => {
     const drawn = wrapper.findAll('[role="listitem"]').length;
     expect(drawn).toBeGreaterThan(0);
     expect(drawn).toBeLessThan(100);
+    // Opened at the bottom: the last message is visible and handed to the core as the read mark.
+    expect(wrapper.find('[data-message-id="10000"]').exists()).toBe(true);
+    expect(fakeCore.callsOf('messages.markRead').at(-1)?.params).toEqual({ chatId: '7', messageId: 10_000 });
+  });
+
+  it('opens at the message the core names', async () => {
+    const history = Array.from({ length: 2_000 }, (_, index) => message(index + 1));
+    const { wrapper } = await mountConversation(conversation(history, { openAt: 500 }));
+    expect(wrapper.find('[data-message-id="500"]').exists()).toBe(true);
+    expect(wrapper.find('[data-message-id="2000"]').exists()).toBe(false);
   });
 
   it('draws hostile message HTML inert', async () => {
