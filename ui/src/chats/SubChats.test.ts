@@ -77,7 +77,8 @@ describe('chat list view', () => {
       'About us',
       'Hi',
     ]);
-    expect(rows[1]?.get('[data-testid="chat-row-badge"] .chat-row__hidden').text()).toBe('3 unread');
+    expect(rows[1]?.get('[data-testid="chat-row-badge"]').text()).toBe('3');
+    expect(rows[1]?.get('[data-testid="chat-row-unread"]').text()).toBe('3 unread');
     expect(rows[1]?.find('[data-testid="read-mark-read"]').exists()).toBe(true);
     expect(rows[2]?.find('[data-testid="read-mark-delivered"]').exists()).toBe(true);
     expect(rows[4]?.findAll('script, img, [onerror]')).toHaveLength(0);
