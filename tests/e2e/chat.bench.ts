@@ -13,7 +13,7 @@ import { webcrypto } from 'node:crypto';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Browser, Page } from 'playwright-core';
 
-import { controlPage, launchBrowser, startCore, startDevserver, type ControlPage, type RunningCore, type RunningDevserver } from './support';
+import { controlPage, launchBrowser, signInWithCode, startCore, startDevserver, type ControlPage, type RunningCore, type RunningDevserver } from './support';
 
 const MESSAGES = 10_000;
 const ROUNDS = 3;
@@ -64,21 +64,16 @@ describe('a conversation of 10,000 messages', () => {
       access: string;
       refresh: string;
     };
+    await devserver.request('DELETE', '/api-general/auth/v1/logout/', undefined, account.access);
     const core = await startCore({ apiPort: devserver.port, testHooks: true });
     const control = await controlPage(browser, core);
     await control.call('store.applyFirstRunDefaults');
-    for (const [key, value] of Object.entries({
-      stored_account_access_token: account.access,
-      stored_account_refresh_token: account.refresh,
-      stored_account_username: username,
-      stored_account_profile: { username },
-    })) {
-      await control.call('dev.storeSet', { record: 'storedAccount', key, value });
-    }
-    await control.call('keys.reissue');
     const page = await browser.newPage({ viewport: { width: 415, height: 900 } });
+    // Signed in on the sign-in screen: the session start makes the key pair and uploads its public key.
+    await signInWithCode(devserver, page, core, `${username}@example.com`);
+    const access = (await control.call<{ value: string }>('dev.storeGet', { record: 'storedAccount', key: 'stored_account_access_token' })).value;
     page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
-    return { username, access: account.access, core, control, page };
+    return { username, access, core, control, page };
   }
 
   /** Key maps of both members for a new chat key, from their public keys on the service. */

@@ -83,12 +83,10 @@ describe('chats between clients', () => {
   });
 
   it('a secure chat: the service stores only encrypted contents, B reads them, a non-member reads nothing', async () => {
-    const ann = await signedIn(uniqueName('sann'));
-    const ben = await signedIn(uniqueName('sben'));
-    const eve = await signedIn(uniqueName('seve'));
-    for (const client of [ann, ben, eve]) {
-      await client.control.call('keys.reissue');
-    }
+    // Signed in as a new device would be: each account's key pair is made and its public key uploaded.
+    const ann = await signedIn(uniqueName('sann'), {}, { throughLogin: true });
+    const ben = await signedIn(uniqueName('sben'), {}, { throughLogin: true });
+    const eve = await signedIn(uniqueName('seve'), {}, { throughLogin: true });
     const { chatId } = await ann.control.call<{ chatId: string }>('chats.create', {
       name: 'Secret plans',
       participants: [ben.username],
@@ -135,7 +133,7 @@ describe('chats between clients', () => {
     await bubble.hover();
     const link = bubble.locator('a');
     if ((await link.count()) > 0) {
-      expect(await link.first().getAttribute('href')).not.toMatch(/^javascript:/i);
+      expect((await link.first().getAttribute('href')) ?? '').not.toMatch(/^javascript:/i);
       await link.first().click({ noWaitAfter: true }).catch(() => undefined);
     }
     const inBubble = await bubble.evaluate((node) => ({

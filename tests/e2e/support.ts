@@ -297,22 +297,36 @@ export function useSignedInClients() {
     }
   });
 
-  async function signedIn(username: string, fields: { first_name?: string; last_name?: string } = {}): Promise<SignedInClient> {
+  /**
+   * A client of the devserver account `username` (made when missing). By default its store is given
+   * tokens directly; `throughLogin` signs in with the e-mail code on the sign-in screen instead, so
+   * the session start runs (the account's key pair is made and uploaded, as for a new device).
+   */
+  async function signedIn(
+    username: string,
+    fields: { first_name?: string; last_name?: string } = {},
+    options: { throughLogin?: boolean } = {},
+  ): Promise<SignedInClient> {
     const { devserver, browser } = shared;
-    const account = (await devserver.request('POST', '/dev/accounts', {
-      username,
-      email: `${username}@example.com`,
-      ...fields,
-    })) as { access: string; refresh: string };
+    const email = `${username}@example.com`;
+    const account = (await devserver.request('POST', '/dev/accounts', { username, email, ...fields })) as {
+      access: string;
+      refresh: string;
+    };
     const core = await startCore({ apiPort: devserver.port, testHooks: true });
     const control = await controlPage(browser, core);
     await control.call('store.applyFirstRunDefaults');
-    const store = (key: string, value: unknown) => control.call('dev.storeSet', { record: 'storedAccount', key, value });
-    await store('stored_account_access_token', account.access);
-    await store('stored_account_refresh_token', account.refresh);
-    await store('stored_account_username', username);
-    await store('stored_account_profile', { username, ...fields });
     const page = await openAppPage(browser);
+    if (options.throughLogin) {
+      await devserver.request('DELETE', '/api-general/auth/v1/logout/', undefined, account.access);
+      await signInWithCode(devserver, page, core, email);
+    } else {
+      const store = (key: string, value: unknown) => control.call('dev.storeSet', { record: 'storedAccount', key, value });
+      await store('stored_account_access_token', account.access);
+      await store('stored_account_refresh_token', account.refresh);
+      await store('stored_account_username', username);
+      await store('stored_account_profile', { username, ...fields });
+    }
     const client: SignedInClient = {
       username,
       core,
@@ -337,4 +351,31 @@ export function useSignedInClients() {
   }
 
   return { shared, signedIn };
+}
+
+/** Signs in on the sign-in screen with the e-mail code the devserver sent; ends on the timeline. */
+export async function signInWithCode(devserver: RunningDevserver, page: Page, core: RunningCore, email: string): Promise<void> {
+  const testId = (id: string) => `[data-testid="${id}"]`;
+  await page.goto(core.appUrl('/login'));
+  await page.locator(`${testId('login-contact')} input`).fill(email);
+  await page.locator(testId('login-send-code')).click();
+  await page.locator(testId('code-input')).waitFor({ timeout: 15_000 });
+  let code: string | undefined;
+  const deadline = Date.now() + 10_000;
+  while (!code && Date.now() < deadline) {
+    const codes = (await devserver.request('GET', '/dev/codes')) as Array<{ destination: string; code: string }>;
+    code = codes.filter((sent) => sent.destination === email).at(-1)?.code;
+  }
+  if (!code) {
+    throw new Error(`no code was sent to ${email}`);
+  }
+  await page.locator(`${testId('code-input')} input`).fill(code);
+  await page.locator(testId('code-confirm')).click();
+  const until = Date.now() + 30_000;
+  while (new URL(page.url()).pathname !== '/timeline') {
+    if (Date.now() > until) {
+      throw new Error(`signing in ended on ${page.url()}`);
+    }
+    await page.waitForTimeout(100);
+  }
 }

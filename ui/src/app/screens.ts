@@ -24,4 +24,7 @@ export const screens: Record<string, ScreenLoader> = {
   Register: () => import('@/account/Register.vue'),
   ScanQR: () => import('@/account/ScanQR.vue'),
   SessionManagement: () => import('@/account/SessionManagement.vue'),
+  Chats: () => import('@/chats/Chats.vue'),
+  ChatsSearch: () => import('@/chats/ChatsSearch.vue'),
+  Chat: () => import('@/chats/Chat.vue'),
 };

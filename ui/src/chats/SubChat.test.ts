@@ -1,0 +1,150 @@
+// The conversation as mounted: the virtual list keeps the page small however long the history,
+// peer HTML is drawn inert, the composer's send button never stays busy, and the states that
+// replace the composer.
+import { IonicVue } from '@ionic/vue';
+import { flushPromises, mount } from '@vue/test-utils';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createAppI18n } from '@/app/i18n';
+import * as navigation from '@/app/navigation';
+import { createScreenLifecycle } from '@/app/screenLifecycle';
+import { CoreError } from '@/core';
+import { fakeCore } from '@/core/fakeCore.testing';
+import type { Conversation } from '@/core/messages';
+import SubChat from './SubChat.vue';
+import { chatRow, conversation, message } from './testRows.testing';
+
+vi.mock('@/core', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('@/core')>()),
+  core: (await import('@/core/fakeCore.testing')).fakeCore.core,
+}));
+vi.mock('@/components/toasts', () => ({ showToast: async () => {} }));
+
+async function mountConversation(answer: Conversation) {
+  fakeCore.answers.set('messages.open', () => answer);
+  fakeCore.answers.set('messages.close', () => ({}));
+  fakeCore.answers.set('messages.markRead', () => ({}));
+  fakeCore.answers.set('messages.saveDraft', () => ({}));
+  const lifecycle = createScreenLifecycle();
+  const wrapper = mount(SubChat, {
+    props: { lifecycle, chatId: '7' },
+    global: { plugins: [IonicVue, createAppI18n()] },
+    attachTo: document.body,
+  });
+  lifecycle.enter();
+  await flushPromises();
+  return { wrapper, lifecycle };
+}
+
+// The page has no layout here: every element is given the size of a small window, so the virtual
+// list has a viewport to fill.
+const sizes = { offsetWidth: 800, offsetHeight: 600, clientHeight: 600, clientWidth: 800 };
+
+describe('conversation view', () => {
+  beforeEach(() => {
+    fakeCore.reset();
+    for (const [name, value] of Object.entries(sizes)) {
+      vi.spyOn(HTMLElement.prototype, name as keyof typeof sizes, 'get').mockReturnValue(value);
+    }
+    // Scrolling moves the list's offset and tells its listeners, as a browser does.
+    vi.spyOn(Element.prototype, 'scrollHeight', 'get').mockReturnValue(10_000_000);
+    Element.prototype.scrollTo = function (this: Element, options?: ScrollToOptions | number) {
+      const top = typeof options === 'object' ? (options.top ?? 0) : 0;
+      Object.defineProperty(this, 'scrollTop', { value: top, configurable: true, writable: true });
+      this.dispatchEvent(new Event('scroll'));
+    } as Element['scrollTo'];
+  });
+  afterEach(() => {
+    document.body.innerHTML = '';
+    vi.restoreAllMocks();
+  });
+
+  it('draws a bounded number of rows for a history of 10,000 messages', async () => {
+    const history = Array.from({ length: 10_000 }, (_, index) => message(index + 1));
+    const { wrapper } = await mountConversation(conversation(history));
+    const drawn = wrapper.findAll('[role="listitem"]').length;
+    expect(drawn).toBeGreaterThan(0);
+    expect(drawn).toBeLessThan(100);
+    // Opened at the bottom: the last message is visible and handed to the core as the read mark.
+    expect(wrapper.find('[data-message-id="10000"]').exists()).toBe(true);
+    expect(fakeCore.callsOf('messages.markRead').at(-1)?.params).toEqual({ chatId: '7', messageId: 10_000 });
+  });
+
+  it('opens at the message the core names', async () => {
+    const history = Array.from({ length: 2_000 }, (_, index) => message(index + 1));
+    const { wrapper } = await mountConversation(conversation(history, { openAt: 500 }));
+    expect(wrapper.find('[data-message-id="500"]').exists()).toBe(true);
+    expect(wrapper.find('[data-message-id="2000"]').exists()).toBe(false);
+  });
+
+  it('draws hostile message HTML inert', async () => {
+    const hostile = '<img src=x onerror="window.hacked=1"><a href="javascript:window.hacked=1" onclick="window.hacked=1">x</a><script>window.hacked=1</script>';
+    const { wrapper } = await mountConversation(conversation([message(1, { html: hostile })]));
+    const text = wrapper.get('[data-testid="message-text"]');
+    expect(text.findAll('script, img, [onerror], [onclick]')).toHaveLength(0);
+    expect(text.get('a').attributes('href')).toBeUndefined();
+  });
+
+  it.each([
+    ['deleted', 'message-deleted', 'Deleted message'],
+    ['deletedPoll', 'message-deleted-poll', 'Deleted poll'],
+    ['undecryptable', 'message-undecryptable', 'This message cannot be decrypted on this device'],
+  ] as const)('draws a %s message as such, whatever text it carries', async (kind, testId, text) => {
+    const { wrapper } = await mountConversation(conversation([message(1, { kind, html: 'leftover text' })]));
+    expect(wrapper.get(`[data-testid="${testId}"]`).text()).toBe(text);
+    expect(wrapper.text()).not.toContain('leftover text');
+  });
+
+  it('draws an action notice with the catalogue text of its code, and the name alone for an unknown code', async () => {
+    const action = (messageId: number, code: string) =>
+      message(messageId, { kind: 'action', action: { actor: 'Ann Lee', avatar: '', code, clockLabel: '9:15 AM' } });
+    const { wrapper } = await mountConversation(conversation([action(1, 'join_chat'), action(2, 'left chat'), action(3, 'new_thing')]));
+    expect(wrapper.findAll('[data-testid="message-action-text"]').map((notice) => notice.element.textContent)).toEqual([
+      'Ann Lee joined chat',
+      'Ann Lee left chat',
+      'Ann Lee',
+    ]);
+  });
+
+  it('draws the unread divider above the named message', async () => {
+    const { wrapper } = await mountConversation(conversation([message(1), message(2)], { unread: 1, dividerBeforeId: 2 }));
+    expect(wrapper.get('[data-testid="unread-divider"]').text()).toBe('Unviewed activity (1)');
+  });
+
+  it('leaves the send button usable after a failed send and keeps the text', async () => {
+    const { wrapper } = await mountConversation(conversation([message(1)], { draft: 'hello' }));
+    fakeCore.answers.set('messages.send', () => Promise.reject(new CoreError(-32000, 'service unavailable')));
+    const editor = wrapper.get('[data-testid="composer-editor"]');
+    expect(editor.element.innerHTML).toBe('hello');
+    await wrapper.get('[data-testid="composer-send"]').trigger('click');
+    await flushPromises();
+    expect(fakeCore.callsOf('messages.send')[0]?.params).toEqual({ chatId: '7', text: 'hello' });
+    expect(wrapper.get('[data-testid="composer-send"]').attributes('disabled')).toBeUndefined();
+    expect(editor.element.innerHTML).toBe('hello');
+
+    fakeCore.answers.set('messages.send', () => message(2, { isOwn: true, html: 'hello' }));
+    await editor.trigger('keydown', { key: 'Enter' });
+    await flushPromises();
+    expect(editor.element.innerHTML).toBe('');
+    expect(wrapper.findAll('[data-testid="message"]')).toHaveLength(2);
+  });
+
+  it('offers the key backup instead of the composer when the chat key is not on this device', async () => {
+    const go = vi.spyOn(navigation, 'navigate').mockImplementation(() => {});
+    const { wrapper } = await mountConversation(conversation([], { canSend: 'noKey', isSecure: true }));
+    expect(wrapper.find('[data-testid="composer-editor"]').exists()).toBe(false);
+    await wrapper.get('[data-testid="open-key-backup"]').trigger('click');
+    expect(go).toHaveBeenCalledWith('/account/key-backup-management');
+  });
+
+  it('offers "Join the chat" to a non-member, then opens the conversation again', async () => {
+    const { wrapper } = await mountConversation(conversation([message(1)], { canSend: 'notMember' }));
+    fakeCore.answers.set('chats.join', () => {
+      fakeCore.answers.set('messages.open', () => conversation([message(1)]));
+      return chatRow('7');
+    });
+    await wrapper.get('[data-testid="join-chat"]').trigger('click');
+    await flushPromises();
+    expect(fakeCore.callsOf('messages.open').map((call) => call.params.reload)).toEqual(['none', 'full']);
+    expect(wrapper.find('[data-testid="composer-editor"]').exists()).toBe(true);
+  });
+});
