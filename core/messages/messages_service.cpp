@@ -72,6 +72,10 @@ struct MessagesService::Open {
     ReadMarks marks;
     std::optional<net::ChannelSocket> channel;
     bool store_pending = false;
+    // Until the history is in, frames of the chat wait here (the channel opens first, so that
+    // nothing written meanwhile is missed).
+    bool loaded = false;
+    std::vector<json> early;
     CancellationScope owner;
     CancelRegistration gone;
 };
@@ -143,9 +147,39 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
     open->owner = scope;
     open->key = co_await services_.keys->key_for(open->chat);
 
+    // This page's conversation of the chat replaces any earlier one.
+    close(chat_id);
+    open_[chat_id] = open;
+    open->gone = scope.on_cancel([weak_service = weak_from_this(), weak = std::weak_ptr(open)] {
+        const auto service = weak_service.lock();
+        const auto held = weak.lock();
+        if (service && held) {
+            service->close_conversation(held);
+        }
+    });
+    net::ChannelRequest request{.name = std::string(kMessagesChannel)};
+    net::ChannelHandlers handlers{
+        .on_message = [weak_service = weak_from_this(),
+                       weak = std::weak_ptr(open)](const std::string& text) {
+            if (const auto service = weak_service.lock()) {
+                service->on_frame(weak, text);
+            }
+        }};
+    Result<net::ChannelSocket> channel =
+        co_await net::open_channel(channels_, std::move(request), std::move(handlers), scope);
+    if (channel.has_value()) {
+        open->channel = std::move(channel).value();
+    } else if (channel.is_error()) {
+        log_failure(channel.error(), "The messages channel did not open:");
+    }
+
+    if (scope.cancelled()) {
+        co_return NoResult{};
+    }
     json history_args{{"chat_id", chat_id}};
     Result<json> history = co_await net::call(api, kChatHistory, std::move(history_args), scope);
     if (!history.has_value()) {
+        close_conversation(open);
         co_return failure(history);
     }
     // Decrypting and labelling a long history takes a while: on the pool, never on the loop.
@@ -173,39 +207,6 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
         co_await net::call(api, kDeleteChatNotifications, std::move(clear_args), scope);
     if (cleared.is_error()) {
         log_failure(cleared.error(), "The chat's notifications were not cleared:");
-    }
-    if (scope.cancelled()) {
-        co_return NoResult{};
-    }
-
-    // This page's conversation of the chat replaces any earlier one.
-    close(chat_id);
-    open_[chat_id] = open;
-    store_messages_soon(open);
-    open->gone = scope.on_cancel([weak_service = weak_from_this(), weak = std::weak_ptr(open)] {
-        const auto service = weak_service.lock();
-        const auto held = weak.lock();
-        if (service && held) {
-            const auto found = service->open_.find(held->chat_id);
-            if (found != service->open_.end() && found->second == held) {
-                service->close(held->chat_id);
-            }
-        }
-    });
-    net::ChannelRequest request{.name = std::string(kMessagesChannel)};
-    net::ChannelHandlers handlers{
-        .on_message = [weak_service = weak_from_this(),
-                       weak = std::weak_ptr(open)](const std::string& text) {
-            if (const auto service = weak_service.lock()) {
-                service->on_frame(weak, text);
-            }
-        }};
-    Result<net::ChannelSocket> channel =
-        co_await net::open_channel(channels_, std::move(request), std::move(handlers), scope);
-    if (channel.has_value()) {
-        open->channel = std::move(channel).value();
-    } else if (channel.is_error()) {
-        log_failure(channel.error(), "The messages channel did not open:");
     }
 
     co_await load_outbox();
@@ -238,8 +239,32 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
     const std::string draft_key = chat_key(chat_id, ChatPart::Draft);
     const json draft = co_await api.store.get(Record::Chats, draft_key);
     conversation.draft = draft.is_string() ? draft.get<std::string>() : "";
+    // What the channel brought while the history loaded.
+    for (json& record : open->early) {
+        api::MessageView view = message_view(record, context);
+        merge_by_id(open->messages, std::move(record));
+        std::erase_if(conversation.messages, [&view](const api::MessageView& shown) {
+            return shown.message_id == view.message_id;
+        });
+        if (view.kind != "hidden") {
+            conversation.messages.push_back(std::move(view));
+        }
+    }
+    open->early.clear();
+    open->loaded = true;
+    if (scope.cancelled()) {
+        co_return NoResult{};
+    }
+    store_messages_soon(open);
     deliver_outbox();
     co_return conversation;
+}
+
+void MessagesService::close_conversation(const std::shared_ptr<Open>& open) {
+    const auto found = open_.find(open->chat_id);
+    if (found != open_.end() && found->second == open) {
+        close(open->chat_id);
+    }
 }
 
 void MessagesService::close(const std::string& chat_id) {
@@ -305,6 +330,10 @@ void MessagesService::on_frame(const std::weak_ptr<Open>& weak, const std::strin
             break;
         case FrameEffect::Message:
             break;
+    }
+    if (!open->loaded) {
+        open->early.push_back(std::move(outcome.record));
+        return;
     }
     merge_by_id(open->messages, outcome.record);
     store_messages_soon(open);

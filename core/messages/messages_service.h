@@ -90,6 +90,7 @@ class MessagesService : public std::enable_shared_from_this<MessagesService> {
     Task<api::MessageView> entry_view(const OutboxEntry& entry);
     void publish_message(const std::string& chat_id, api::MessageView view);
     void on_frame(const std::weak_ptr<Open>& weak, const std::string& text);
+    void close_conversation(const std::shared_ptr<Open>& open);
     Task<> reload_chat(std::shared_ptr<Open> open);
     void store_messages_soon(const std::shared_ptr<Open>& open);
     Task<> store_messages(std::shared_ptr<Open> open);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "base/asio.h"
 #include "chats/chats_service.h"
@@ -175,6 +176,26 @@ TEST_F(ConversationOnDevserver, MessagesArriveLiveOnlyInTheirOwnChatAndReadMarks
         }
         return false;
     }));
+    asio::post(loop_.executor(), [ben_page]() mutable { ben_page.cancel(); });
+}
+
+TEST_F(ConversationOnDevserver, AMessageWrittenWhileTheConversationOpensIsShownOnce) {
+    const std::string chat_id = direct_chat(ann_, ben_);
+    ASSERT_FALSE(chat_id.empty());
+    server_.dev(net::HttpMethod::Post, "/dev/faults",
+                {{"path", "/api-general/messages/v1/" + chat_id + "/all/"}, {"delay_ms", 1500}});
+    CancellationScope ben_page;
+    auto opening =
+        net::testing::start_on_loop(loop_, ben_.conversations->open(chat_id, true, "", ben_page));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(run(ann_.conversations->send(chat_id, "meanwhile", std::nullopt, {})).has_value());
+    const Result<api::Conversation> opened = opening.get();
+    ASSERT_TRUE(opened.has_value());
+    std::vector<std::string> texts;
+    for (const auto& message : opened.value().messages) {
+        texts.push_back(message.html);
+    }
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "meanwhile"), 1);
     asio::post(loop_.executor(), [ben_page]() mutable { ben_page.cancel(); });
 }
 
