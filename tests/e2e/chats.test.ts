@@ -27,6 +27,13 @@ interface StoredMessage {
   content: Record<string, unknown>;
 }
 
+/** A row of the devserver's message table: the content as the JSON text it stored. */
+interface StoredRow {
+  message_id: number;
+  author: string;
+  content: string;
+}
+
 /** A name no earlier test used, so each test has its own users on the file's devserver. */
 let serial = 0;
 const uniqueName = (base: string) => `${base}_${Date.now().toString(36)}${(serial += 1)}`;
@@ -97,11 +104,11 @@ describe('chats between clients', () => {
     await write(ann, 'The cake is in the fridge');
     await expect.poll(() => messageTexts(ann.page), { timeout: 10_000 }).toEqual(['The cake is in the fridge']);
 
-    const rows = (await shared.devserver.request('GET', `/dev/chats/${chatId}/messages`)) as StoredMessage[];
+    const rows = (await shared.devserver.request('GET', `/dev/chats/${chatId}/messages`)) as StoredRow[];
     expect(rows.length).toBeGreaterThan(0);
     for (const row of rows) {
-      expect(Object.keys(row.content)).toEqual(['encrypt_data']);
-      expect(JSON.stringify(row)).not.toContain('cake');
+      expect(Object.keys(JSON.parse(row.content) as object)).toEqual(['encrypt_data']);
+      expect(row.content).not.toContain('cake');
     }
 
     await openChat(ben, chatId);
