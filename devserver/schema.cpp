@@ -151,6 +151,13 @@ CREATE TABLE IF NOT EXISTS messages (
     is_deleted  INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS messages_by_chat ON messages(chat_id, id);
+-- A member who has just left may still post the one notice that says so.
+CREATE TABLE IF NOT EXISTS chat_departures (
+    chat_id    INTEGER NOT NULL REFERENCES chats(id) ON DELETE CASCADE,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    left_at    INTEGER NOT NULL,
+    PRIMARY KEY (chat_id, account_id)
+);
 )sql");
 }
 

@@ -21,4 +21,16 @@ Chat member_chat(Call& call) {
     return chat;
 }
 
+Chat posting_chat(Call& call) {
+    constexpr UnixSeconds kNoticeWindow = 300;
+    auto& db = call.state.db;
+    auto chat = find_chat(db, call.id_param("chat_id"));
+    const auto account_id = call.signed_in().id;
+    if (chat && !membership(db, chat->id, account_id) &&
+        take_departure(db, chat->id, account_id, unix_now() - kNoticeWindow)) {
+        return std::move(*chat);
+    }
+    return member_chat(call);
+}
+
 }  // namespace corvexa::devserver

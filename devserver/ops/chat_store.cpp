@@ -155,6 +155,23 @@ void remove_member(Database& db, std::int64_t chat_id, std::int64_t account_id) 
                account_id);
 }
 
+void record_departure(Database& db, std::int64_t chat_id, std::int64_t account_id,
+                      UnixSeconds now) {
+    db.execute(
+        "INSERT INTO chat_departures (chat_id, account_id, left_at) VALUES (?, ?, ?) "
+        "ON CONFLICT(chat_id, account_id) DO UPDATE SET left_at = excluded.left_at",
+        chat_id, account_id, now);
+}
+
+bool take_departure(Database& db, std::int64_t chat_id, std::int64_t account_id,
+                    UnixSeconds not_before) {
+    auto statement = db.prepare(
+        "DELETE FROM chat_departures WHERE chat_id = ? AND account_id = ? AND left_at >= ? "
+        "RETURNING chat_id");
+    statement.bind_all(chat_id, account_id, not_before);
+    return statement.step();
+}
+
 std::vector<std::int64_t> member_ids(Database& db, std::int64_t chat_id) {
     auto statement =
         db.prepare("SELECT account_id FROM chat_members WHERE chat_id = ? ORDER BY id");

@@ -76,6 +76,11 @@ struct Membership {
 // Joins with everything so far read (a newcomer does not inherit a backlog of unread messages).
 void add_member(Database& db, std::int64_t chat_id, std::int64_t account_id);
 void remove_member(Database& db, std::int64_t chat_id, std::int64_t account_id);
+// A member left at `now`: they may post one more message (the notice of leaving) for a while.
+void record_departure(Database& db, std::int64_t chat_id, std::int64_t account_id, UnixSeconds now);
+// Uses up a departure recorded at `not_before` or later; false when there is none.
+[[nodiscard]] bool take_departure(Database& db, std::int64_t chat_id, std::int64_t account_id,
+                                  UnixSeconds not_before);
 [[nodiscard]] std::vector<std::int64_t> member_ids(Database& db, std::int64_t chat_id);
 // Raises the member's read mark to `message_id`; a lower one changes nothing. The mark before.
 std::int64_t raise_read_mark(Database& db, std::int64_t chat_id, std::int64_t account_id,

@@ -141,6 +141,7 @@ HttpResponse leave_chat(Call& call) {
     }
     if (membership(call.state.db, chat.id, call.signed_in().id)) {
         remove_member(call.state.db, chat.id, call.signed_in().id);
+        record_departure(call.state.db, chat.id, call.signed_in().id, unix_now());
         counters_changed(call, chat.id);
     }
     return ok(chat_json(call.state.db, chat, call.signed_in().id));

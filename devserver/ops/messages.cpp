@@ -37,7 +37,7 @@ HttpResponse one_message(Call& call) {
 }
 
 HttpResponse create_message(Call& call) {
-    const Chat chat = member_chat(call);
+    const Chat chat = posting_chat(call);
     const auto& body = body_object(call);
     const auto content = body.find("content");
     if (content == body.end() || content->is_null()) {
@@ -48,7 +48,7 @@ HttpResponse create_message(Call& call) {
     }
     auto& db = call.state.db;
     const auto id = add_message(db, chat.id, call.signed_in().id, *content, unix_now());
-    // The author has read what they wrote.
+    // The author has read what they wrote (one who has just left has no read mark any more).
     raise_read_mark(db, chat.id, call.signed_in().id, id);
     const Json message = *message_json(db, chat.id, id);
     message_created(call.state, chat.id, message);

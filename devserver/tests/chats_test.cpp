@@ -188,6 +188,13 @@ TEST_F(Chats, JoiningAndLeavingAnswerTheChatAsTheCallerNowSeesIt) {
     EXPECT_EQ(send(Method::get, chat_path(plans), nullptr, bob_).status, 404);
     EXPECT_EQ(send(Method::post, chat_path(plans, "join/"), nullptr, bob_).status, 404);
 
+    // The one who left may post the notice of leaving, once; the members get it.
+    const Json notice = {{"content", {{"action", "left_chat"}}}};
+    EXPECT_EQ(send(Method::post, send_path(plans), notice, bob_).status, 201);
+    EXPECT_EQ(send(Method::post, send_path(plans), notice, bob_).status, 404);
+    const auto history = send(Method::get, kMessages + plans + "/all/", nullptr, ann_);
+    EXPECT_EQ(history.body["data"].back()["content"]["action"], "left_chat");
+
     const auto saved = send(Method::get, kChats + "private/", nullptr, bob_).body[0]["chat_id"];
     EXPECT_EQ(send(Method::delete_, chat_path(saved, "leave/"), nullptr, bob_).status, 400);
 }
