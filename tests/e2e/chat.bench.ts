@@ -146,11 +146,35 @@ describe('a conversation of 10,000 messages', () => {
     );
   }
 
+  /**
+   * The core's open alone: from the request leaving a bridge connection of its own to the whole
+   * answer parsed, timed in that page so that the answer is not carried back to the test.
+   */
   async function coreOpen(chatId: string): Promise<number> {
-    const started = now();
-    await viewer.control.call('messages.open', { chatId, reload: 'full' });
-    const took = now() - started;
-    await viewer.control.call('messages.close', { chatId });
+    const took = await viewer.control.page.evaluate(
+      async ({ chatId, secret }) => {
+        const socket = new WebSocket(`ws://${location.host}/bridge?secret=${secret}`);
+        await new Promise((opened) => socket.addEventListener('open', opened));
+        const call = (id: number, method: string, params: object) =>
+          new Promise<number>((answered) => {
+            const started = performance.now();
+            socket.addEventListener('message', function onMessage(event) {
+              const message = JSON.parse(String(event.data)) as { id?: number; error?: unknown };
+              if (message.id === id) {
+                socket.removeEventListener('message', onMessage);
+                answered(message.error ? -1 : performance.now() - started);
+              }
+            });
+            socket.send(JSON.stringify({ jsonrpc: '2.0', id, method, params }));
+          });
+        const opened = await call(1, 'messages.open', { chatId, reload: 'full' });
+        await call(2, 'messages.close', { chatId });
+        socket.close();
+        return opened;
+      },
+      { chatId, secret: viewer.core.secret },
+    );
+    expect(took).toBeGreaterThan(0);
     return took;
   }
 

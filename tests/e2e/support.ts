@@ -202,6 +202,8 @@ export async function controlPage(browser: Browser, core: RunningCore) {
         { method, params, secret },
       ) as Promise<T>;
     },
+    /** The page the calls run in (a bridge connection of its own per call). */
+    page,
     close: () => page.close(),
   };
 }
