@@ -85,15 +85,20 @@ describe('chat list view', () => {
     expect(rows[0]?.get('[data-testid="chat-row-menu"]').attributes('aria-label')).toBe('Actions for the chat with yourself: Saved Messages');
   });
 
-  it('loads the stored lists again on each chats.changed update while entered', async () => {
+  it('shows the stored lists on entering, then fetches them; the stored ones again on each chats.changed and counters update', async () => {
     const { lifecycle } = mountList(() => chatList([chatRow('1')]));
     await flushPromises();
+    const reloads = () => fakeCore.callsOf('chats.list').map((call) => call.params.reload);
+    expect(reloads()).toEqual(['none', 'full']);
     fakeCore.emit({ type: 'chats.changed', chatId: '1' });
     await flushPromises();
-    expect(fakeCore.callsOf('chats.list').map((call) => call.params.reload)).toEqual(['none', 'none']);
+    expect(reloads()).toEqual(['none', 'full', 'none']);
+    fakeCore.emit({ type: 'counters' } as Parameters<typeof fakeCore.emit>[0]);
+    await flushPromises();
+    expect(reloads()).toEqual(['none', 'full', 'none', 'none']);
     lifecycle.leave();
     fakeCore.emit({ type: 'chats.changed' });
     await flushPromises();
-    expect(fakeCore.callsOf('chats.list')).toHaveLength(2);
+    expect(fakeCore.callsOf('chats.list')).toHaveLength(4);
   });
 });
