@@ -192,7 +192,9 @@ TEST_F(OpenChannel, AnErrorForgetsTheRememberedServerAndResolvesAgain) {
     server_.refuse_upgrades(404);
 
     ASSERT_TRUE(open({.name = "counters"}).has_value());
-    EXPECT_EQ(server_.plain_requests(), 1U);
+    // The refused upgrade has been asked when the open answers; the resolution after its error may
+    // already have followed on a busy machine.
+    EXPECT_GE(server_.plain_requests(), 1U);
     ASSERT_TRUE(eventually([&] { return server_.plain_requests() == 2; }));
     ASSERT_TRUE(eventually([&] {
         return read(store::Record::ApiServer, store::keys::api_server::kApiServer) ==
