@@ -83,14 +83,70 @@ inline constexpr Endpoint kEditAccountInfo{
     {"avatar", "timezone", "week_start", "first_name", "last_name", "third_name",
      "showed_onboarding", "is_public_account", "is_allowed_direct_chats"}};
 
+// The main e-mail address and phone number: added by a one-time code, deleted while the other
+// one exists. add -> {verify_id, main_email | phone}; confirm and delete -> success only.
+inline constexpr Endpoint kAddMainEmail{
+    HttpMethod::Post, "/account/v1/add-email/", ClientKind::Corvexa, {"main_email"}};
+inline constexpr Endpoint kConfirmMainEmail{HttpMethod::Post,
+                                            "/account/v1/add-email/confirm/",
+                                            ClientKind::Corvexa,
+                                            {"verify_id", "verify_token"}};
+inline constexpr Endpoint kDeleteMainEmail{HttpMethod::Delete, "/account/v1/main-email/delete/",
+                                           ClientKind::Corvexa};
+inline constexpr Endpoint kAddMainPhone{
+    HttpMethod::Post, "/account/v1/add-phone/", ClientKind::Corvexa, {"phone"}};
+inline constexpr Endpoint kConfirmMainPhone{HttpMethod::Post,
+                                            "/account/v1/add-phone/confirm/",
+                                            ClientKind::Corvexa,
+                                            {"verify_id", "verify_token"}};
+inline constexpr Endpoint kDeleteMainPhone{HttpMethod::Delete, "/account/v1/main-phone/delete/",
+                                           ClientKind::Corvexa};
+
+// Extra e-mail addresses and phone numbers. add -> the new record with its verify_id; resend
+// (phones only) -> {verify_id}; confirm and delete -> success only. An extra e-mail address has no
+// resend: a fresh challenge for one added earlier is its deletion and a new add.
+inline constexpr Endpoint kAddExtraEmail{
+    HttpMethod::Post, "/account/v1/add-extra-email/", ClientKind::Corvexa, {"email"}};
+inline constexpr Endpoint kConfirmExtraEmail{HttpMethod::Post,
+                                             "/account/v1/add-extra-email/confirm/",
+                                             ClientKind::Corvexa,
+                                             {"verify_id", "verify_token"}};
+inline constexpr Endpoint kDeleteExtraEmail{
+    HttpMethod::Post, "/account/v1/extra-email/delete/", ClientKind::Corvexa, {"email"}};
+inline constexpr Endpoint kAddExtraPhone{
+    HttpMethod::Post, "/account/v1/add-extra-phone/", ClientKind::Corvexa, {"phone"}};
+inline constexpr Endpoint kResendExtraPhone{
+    HttpMethod::Post, "/account/v1/add-extra-phone/resend/", ClientKind::Corvexa, {"phone"}};
+inline constexpr Endpoint kConfirmExtraPhone{HttpMethod::Post,
+                                             "/account/v1/add-extra-phone/confirm/",
+                                             ClientKind::Corvexa,
+                                             {"verify_id", "verify_token"}};
+inline constexpr Endpoint kDeleteExtraPhone{
+    HttpMethod::Post, "/account/v1/extra-phone/delete/", ClientKind::Corvexa, {"phone"}};
+
+// Deactivates the account (a GET, as the service has it). Success only.
+inline constexpr Endpoint kDeactivateAccount{HttpMethod::Get, "/account/v1/deactivate/",
+                                             ClientKind::Corvexa};
+// -> {points_count, points_json: {action: points}}
+inline constexpr Endpoint kAchievements{HttpMethod::Get, "/utils/v1/achievements-info/",
+                                        ClientKind::General};
+// query filter_by=0, type=0, count=0 -> {data: [purchased background product]}
+inline constexpr Endpoint kPurchasedBackgrounds{HttpMethod::Get,
+                                                "/digital_market/v1/products/",
+                                                ClientKind::Corvexa,
+                                                {"filter_by", "type", "count"}};
+
 // Every row above, for the check that the devserver routes each one.
 inline constexpr std::array kEndpoints{
-    kRequestEmailCode,    kRequestPhoneCode,   kConfirmEmailCode,
-    kConfirmPhoneCode,    kRegister,           kResendRegistrationCode,
-    kConfirmRegistration, kQrSignIn,           kSignOut,
-    kListSessions,        kCloseOtherSessions, kCloseSession,
-    kRenameSession,       kAccountInfo,        kExtraEmails,
-    kExtraPhones,         kEditAccountInfo,
+    kRequestEmailCode,    kRequestPhoneCode,     kConfirmEmailCode,  kConfirmPhoneCode,
+    kRegister,            kResendRegistrationCode, kConfirmRegistration, kQrSignIn,
+    kSignOut,             kListSessions,         kCloseOtherSessions, kCloseSession,
+    kRenameSession,       kAccountInfo,          kExtraEmails,       kExtraPhones,
+    kEditAccountInfo,     kAddMainEmail,         kConfirmMainEmail,  kDeleteMainEmail,
+    kAddMainPhone,        kConfirmMainPhone,     kDeleteMainPhone,   kAddExtraEmail,
+    kConfirmExtraEmail,   kDeleteExtraEmail,     kAddExtraPhone,     kResendExtraPhone,
+    kConfirmExtraPhone,   kDeleteExtraPhone,     kDeactivateAccount, kAchievements,
+    kPurchasedBackgrounds,
 };
 
 }  // namespace corvexa::account
