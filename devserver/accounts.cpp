@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "devserver/db.h"
 
@@ -118,6 +119,17 @@ void set_account_names(Database& db, std::int64_t account_id, std::string_view f
                        std::string_view last_name) {
     db.execute("UPDATE accounts SET first_name = ?, last_name = ? WHERE id = ?", first_name,
                last_name, account_id);
+}
+
+void set_main_contact(Database& db, std::int64_t account_id, std::string_view kind,
+                      std::string_view value) {
+    if (kind == "email") {
+        db.execute("UPDATE accounts SET email = ? WHERE id = ?", value, account_id);
+    } else if (kind == "phone") {
+        db.execute("UPDATE accounts SET phone = ? WHERE id = ?", value, account_id);
+    } else {
+        throw std::invalid_argument("a main contact is an email or a phone");
+    }
 }
 
 }  // namespace corvexa::devserver

@@ -54,4 +54,8 @@ Account create_account(Database& db, const NewAccount& account, UnixSeconds now)
 void set_account_names(Database& db, std::int64_t account_id, std::string_view first_name,
                        std::string_view last_name);
 
+// Sets the main e-mail address (kind "email") or phone number (kind "phone"); "" for none.
+void set_main_contact(Database& db, std::int64_t account_id, std::string_view kind,
+                      std::string_view value);
+
 }  // namespace corvexa::devserver

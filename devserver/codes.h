@@ -42,6 +42,8 @@ inline constexpr std::string_view kSignInPhone = "sign-in-phone";
 inline constexpr std::string_view kRegistration = "registration";
 inline constexpr std::string_view kExtraEmail = "extra-email";
 inline constexpr std::string_view kExtraPhone = "extra-phone";
+inline constexpr std::string_view kMainEmail = "main-email";
+inline constexpr std::string_view kMainPhone = "main-phone";
 }  // namespace purpose
 
 inline constexpr std::chrono::seconds kCodeLifetime{600};

@@ -123,6 +123,28 @@ bool valid_time_zone(std::string_view text) {
     return (tens - '0') * 10 + (ones - '0') <= kFurthestHour;
 }
 
+namespace {
+
+UnixSeconds last_online(Database& db, const Account& account) {
+    auto statement = db.prepare("SELECT MAX(last_online) FROM sessions WHERE account_id = ?");
+    statement.bind_all(account.id);
+    return statement.step() && !statement.is_null(0) ? statement.integer(0) : account.created_at;
+}
+
+}  // namespace
+
+Json user_profile_json(Database& db, const Account& account) {
+    const Json info = account_info_json(db, account);
+    Json profile = Json::object();
+    for (const char* field : {"username", "avatar", "first_name", "last_name", "third_name",
+                              "main_email", "main_phone", "is_premium", "is_specialist"}) {
+        profile[field] = info[field];
+    }
+    profile["is_verified"] = false;  // no digital IDs on the devserver yet
+    profile["last_online"] = last_online(db, account);
+    return profile;
+}
+
 Json extra_contacts_json(Database& db, std::int64_t account_id, std::string_view kind) {
     auto statement = db.prepare(
         "SELECT id, value, is_verified FROM extra_contacts WHERE account_id = ? AND kind = ? "

@@ -22,6 +22,10 @@ void ensure_profile(Database& db, std::int64_t account_id, bool showed_onboardin
 //  is_public_account, is_allowed_direct_chats}; avatar, custom_status and type are null until set.
 [[nodiscard]] Json account_info_json(Database& db, const Account& account);
 
+// Another user's profile record: {username, avatar, first_name, last_name, third_name,
+//  main_email, main_phone, is_premium, is_specialist, is_verified, last_online}.
+[[nodiscard]] Json user_profile_json(Database& db, const Account& account);
+
 // A profile field that PATCH /account/v1/info/edit/ may change, with its value's kind.
 enum class ProfileValue { text, week_day, boolean, time_zone };
 struct ProfileField {

@@ -158,6 +158,25 @@ CREATE TABLE IF NOT EXISTS chat_departures (
     left_at    INTEGER NOT NULL,
     PRIMARY KEY (chat_id, account_id)
 );
+-- Contacts: each device's list and the combined list of a user, as the client encrypted them
+-- (the service keeps only cipher text), and the users each user blocked.
+CREATE TABLE IF NOT EXISTS device_contacts (
+    id          INTEGER PRIMARY KEY,
+    account_id  INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    device_id   TEXT NOT NULL,
+    data        TEXT NOT NULL,
+    UNIQUE (account_id, device_id)
+);
+CREATE TABLE IF NOT EXISTS combined_contacts (
+    account_id  INTEGER PRIMARY KEY REFERENCES accounts(id) ON DELETE CASCADE,
+    data        TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS blocked_users (
+    account_id  INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    blocked_id  INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    created_at  INTEGER NOT NULL,
+    PRIMARY KEY (account_id, blocked_id)
+);
 )sql");
 }
 

@@ -6,6 +6,7 @@
 #include "devserver/ops/sign_in.h"
 #include "devserver/profiles.h"
 #include "devserver/router.h"
+#include "devserver/sessions.h"
 #include "devserver/state.h"
 
 namespace corvexa::devserver {
@@ -177,23 +178,112 @@ HttpResponse delete_extra_phone(Call& call) {
     return delete_extra(call, kPhone, checked_phone(call));
 }
 
+// The main e-mail address and phone number. add -> {verify_id, main_email | phone}: the code goes
+// to the new address; confirm makes it the main one; delete is refused while the other is empty.
+std::string checked_email(const Call& call, std::string_view field) {
+    auto email = required_string(call, field);
+    if (!valid_email(email)) {
+        throw bad_request(field, "Enter a valid email address.");
+    }
+    return email;
+}
+
+Json challenge_main(Call& call, std::string_view purpose, const std::string& value) {
+    return send_challenge(call.state, purpose, value,
+                          {{"account_id", call.signed_in().id}, {"value", value}})
+        .verify_id;
+}
+
+HttpResponse add_main_email(Call& call) {
+    const auto email = checked_email(call, "main_email");
+    if (find_account_by_email(call.state.db, email)) {
+        throw bad_request("main_email", "Email already taken.");
+    }
+    return ok({{"verify_id", challenge_main(call, purpose::kMainEmail, email)},
+               {"main_email", email}});
+}
+
+HttpResponse add_main_phone(Call& call) {
+    const auto phone = checked_phone(call);
+    if (find_account_by_phone(call.state.db, phone)) {
+        throw bad_request("phone", "Phone number already taken.");
+    }
+    return ok({{"verify_id", challenge_main(call, purpose::kMainPhone, phone)}, {"phone", phone}});
+}
+
+HttpResponse confirm_main(Call& call, std::string_view kind, std::string_view purpose) {
+    const auto verify_id = required_string(call, "verify_id");
+    const auto code = required_string(call, "verify_token");
+    const auto redeemed = redeem_challenge(call.state.db, verify_id, purpose, code, unix_now());
+    if (redeemed.check == CodeCheck::wrong) {
+        throw bad_request(kIncorrectCode);
+    }
+    if (!redeemed.challenge ||
+        redeemed.challenge->payload.value("account_id", std::int64_t{0}) != call.signed_in().id) {
+        throw bad_request(kCodeExpired);
+    }
+    set_main_contact(call.state.db, call.signed_in().id, kind,
+                     redeemed.challenge->payload.value("value", ""));
+    return ok(Json::object());
+}
+
+HttpResponse confirm_main_email(Call& call) {
+    return confirm_main(call, kEmail, purpose::kMainEmail);
+}
+
+HttpResponse confirm_main_phone(Call& call) {
+    return confirm_main(call, kPhone, purpose::kMainPhone);
+}
+
+// An account keeps at least one main contact to sign in with.
+HttpResponse delete_main(Call& call, std::string_view kind, const std::string& other) {
+    if (other.empty()) {
+        throw bad_request("An account needs a main email or a main phone number.");
+    }
+    set_main_contact(call.state.db, call.signed_in().id, kind, "");
+    return ok(Json::object());
+}
+
+HttpResponse delete_main_email(Call& call) {
+    return delete_main(call, kEmail, call.signed_in().phone);
+}
+
+HttpResponse delete_main_phone(Call& call) {
+    return delete_main(call, kPhone, call.signed_in().email);
+}
+
+// Every session and token of the account ends.
+HttpResponse deactivate(Call& call) {
+    auto& db = call.state.db;
+    Transaction transaction(db);
+    close_other_sessions(db, call.signed_in().id, 0);
+    db.execute("DELETE FROM tokens WHERE account_id = ?", call.signed_in().id);
+    transaction.commit();
+    return ok(Json::object());
+}
+
 }  // namespace
 
 void add_account_routes(Router& router) {
-    constexpr std::string_view kBase = "/api-general/account/v1/";
-    const auto path = [&](std::string_view rest) { return std::string(kBase).append(rest); };
     router.add({
         route_of(account::kAccountInfo, Access::bearer, account_info),
         route_of(account::kEditAccountInfo, Access::bearer, edit_account_info),
         route_of(account::kExtraEmails, Access::bearer, extra_emails),
-        {Method::post, path("add-extra-email/"), Access::bearer, add_extra_email},
-        {Method::post, path("add-extra-email/confirm/"), Access::bearer, confirm_extra_email},
-        {Method::post, path("extra-email/delete/"), Access::bearer, delete_extra_email},
+        route_of(account::kAddExtraEmail, Access::bearer, add_extra_email),
+        route_of(account::kConfirmExtraEmail, Access::bearer, confirm_extra_email),
+        route_of(account::kDeleteExtraEmail, Access::bearer, delete_extra_email),
         route_of(account::kExtraPhones, Access::bearer, extra_phones),
-        {Method::post, path("add-extra-phone/"), Access::bearer, add_extra_phone},
-        {Method::post, path("add-extra-phone/resend/"), Access::bearer, resend_extra_phone},
-        {Method::post, path("add-extra-phone/confirm/"), Access::bearer, confirm_extra_phone},
-        {Method::post, path("extra-phone/delete/"), Access::bearer, delete_extra_phone},
+        route_of(account::kAddExtraPhone, Access::bearer, add_extra_phone),
+        route_of(account::kResendExtraPhone, Access::bearer, resend_extra_phone),
+        route_of(account::kConfirmExtraPhone, Access::bearer, confirm_extra_phone),
+        route_of(account::kDeleteExtraPhone, Access::bearer, delete_extra_phone),
+        route_of(account::kAddMainEmail, Access::bearer, add_main_email),
+        route_of(account::kConfirmMainEmail, Access::bearer, confirm_main_email),
+        route_of(account::kDeleteMainEmail, Access::bearer, delete_main_email),
+        route_of(account::kAddMainPhone, Access::bearer, add_main_phone),
+        route_of(account::kConfirmMainPhone, Access::bearer, confirm_main_phone),
+        route_of(account::kDeleteMainPhone, Access::bearer, delete_main_phone),
+        route_of(account::kDeactivateAccount, Access::bearer, deactivate),
     });
 }
 

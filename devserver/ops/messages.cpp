@@ -94,27 +94,13 @@ HttpResponse delete_chat_notifications(Call& call) {
     return ok(Json::object());
 }
 
-UnixSeconds last_online(Database& db, const Account& account) {
-    auto statement = db.prepare("SELECT MAX(last_online) FROM sessions WHERE account_id = ?");
-    statement.bind_all(account.id);
-    return statement.step() && !statement.is_null(0) ? statement.integer(0) : account.created_at;
-}
-
 HttpResponse user_profile(Call& call) {
     auto& db = call.state.db;
     const auto account = find_account_by_username(db, call.param("username"));
     if (!account) {
         throw not_found();
     }
-    const Json info = account_info_json(db, *account);
-    Json profile = Json::object();
-    for (const char* field : {"username", "avatar", "first_name", "last_name", "third_name",
-                              "main_email", "main_phone", "is_premium", "is_specialist"}) {
-        profile[field] = info[field];
-    }
-    profile["is_verified"] = false;  // no digital IDs on the devserver yet
-    profile["last_online"] = last_online(db, *account);
-    return ok(profile);
+    return ok(user_profile_json(db, *account));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Service "utils".
+#include "account/account_endpoints.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "menus/menus_endpoints.h"
@@ -19,12 +20,19 @@ HttpResponse client_version(Call& /*call*/) {
     return ok({{"version", kNewestClientVersion}});
 }
 
+// The devserver keeps no activity score: every account has none yet. Tests answer a score
+// through a /dev/faults entry with a body.
+HttpResponse achievements(Call& /*call*/) {
+    return ok({{"points_count", 0}, {"points_json", Json::object()}});
+}
+
 }  // namespace
 
 void add_utils_routes(Router& router) {
     router.add({
         route_of(net::kHealthCheck, Access::open, health_check),
         route_of(menus::kClientVersion, Access::bearer, client_version),
+        route_of(account::kAchievements, Access::bearer, achievements),
     });
 }
 

@@ -9,6 +9,7 @@
 #include "account/account_endpoints.h"
 #include "app/navigation/navigation_endpoints.h"
 #include "chats/chats_endpoints.h"
+#include "contacts/contacts_endpoints.h"
 #include "counters/counters_endpoints.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
@@ -36,6 +37,7 @@ std::vector<net::Endpoint> client_rows() {
     append(menus::kEndpoints);
     append(chats::kEndpoints);
     append(messages::kEndpoints);
+    append(contacts::kEndpoints);
     return rows;
 }
 
