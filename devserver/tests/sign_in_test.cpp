@@ -417,5 +417,63 @@ TEST_F(SignInService, ExtraContactsAreVerifiedByCode) {
     EXPECT_TRUE(get("/account/v1/extra-phones/", access).body.empty());
 }
 
+TEST_F(SignInService, MainContactsAreReplacedByCodeAndOneAlwaysStays) {
+    make_account("jon", "jon@example.com");
+    make_account("kim", "kim@example.com", "+447700900555");
+    const auto access = sign_in("jon@example.com", "desk");
+    const auto main_of = [&](const char* field) {
+        return get("/account/v1/info/", access).body[field];
+    };
+
+    // Without a main phone the main e-mail address stays.
+    EXPECT_EQ(send(Method::delete_, "/account/v1/main-email/delete/", nullptr, access).status, 400);
+    EXPECT_EQ(main_of("main_email"), "jon@example.com");
+
+    EXPECT_EQ(post("/account/v1/add-phone/", {{"phone", "+447700900555"}}, access).body,
+              field_error("phone", "Phone number already taken."));
+    const auto added = post("/account/v1/add-phone/", {{"phone", "+44 7700 900123"}}, access);
+    ASSERT_EQ(added.status, 200) << added.body;
+    EXPECT_EQ(added.body["phone"], "+447700900123");
+    EXPECT_EQ(main_of("main_phone"), "") << "the phone is the main one only once confirmed";
+    const std::string verify_id = added.body["verify_id"];
+    EXPECT_EQ(post("/account/v1/add-phone/confirm/",
+                   {{"verify_id", verify_id}, {"verify_token", "WRONG1"}}, access)
+                  .body,
+              non_field_error(kIncorrectCode));
+    EXPECT_EQ(post("/account/v1/add-phone/confirm/",
+                   {{"verify_id", verify_id}, {"verify_token", code_for(verify_id)}}, access)
+                  .status,
+              200);
+    EXPECT_EQ(main_of("main_phone"), "+447700900123");
+
+    // A code of the main phone does not confirm a main e-mail address.
+    const auto email = post("/account/v1/add-email/", {{"main_email", "jon@new.org"}}, access);
+    ASSERT_EQ(email.status, 200) << email.body;
+    EXPECT_EQ(post("/account/v1/add-email/confirm/",
+                   {{"verify_id", verify_id}, {"verify_token", code_for(verify_id)}}, access)
+                  .body,
+              non_field_error(kCodeExpired));
+    const std::string email_id = email.body["verify_id"];
+    EXPECT_EQ(post("/account/v1/add-email/confirm/",
+                   {{"verify_id", email_id}, {"verify_token", code_for(email_id)}}, access)
+                  .status,
+              200);
+    EXPECT_EQ(main_of("main_email"), "jon@new.org");
+
+    EXPECT_EQ(send(Method::delete_, "/account/v1/main-email/delete/", nullptr, access).status, 200);
+    EXPECT_EQ(main_of("main_email"), "");
+    EXPECT_EQ(send(Method::delete_, "/account/v1/main-phone/delete/", nullptr, access).status, 400);
+    EXPECT_EQ(main_of("main_phone"), "+447700900123");
+}
+
+TEST_F(SignInService, DeactivationEndsEverySession) {
+    make_account("jon", "jon@example.com");
+    const auto desk = sign_in("jon@example.com", "desk");
+    const auto laptop = sign_in("jon@example.com", "laptop");
+    EXPECT_EQ(get("/account/v1/deactivate/", desk).status, 200);
+    EXPECT_EQ(get("/account/v1/info/", desk).status, 401);
+    EXPECT_EQ(get("/account/v1/info/", laptop).status, 401);
+}
+
 }  // namespace
 }  // namespace corvexa::devserver
