@@ -12,7 +12,7 @@ std::vector<ScoreRow> score_rows(const nlohmann::json& points_json) {
     for (const std::string_view action : kScoreActions) {
         std::int64_t points = 0;
         if (points_json.is_object()) {
-            if (const auto found = points_json.find(action);
+            if (const auto found = points_json.find(std::string(action));
                 found != points_json.end() && found->is_number_integer()) {
                 points = found->get<std::int64_t>();
             }
