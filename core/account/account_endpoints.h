@@ -138,15 +138,17 @@ inline constexpr Endpoint kPurchasedBackgrounds{HttpMethod::Get,
 
 // Every row above, for the check that the devserver routes each one.
 inline constexpr std::array kEndpoints{
-    kRequestEmailCode,    kRequestPhoneCode,     kConfirmEmailCode,  kConfirmPhoneCode,
-    kRegister,            kResendRegistrationCode, kConfirmRegistration, kQrSignIn,
-    kSignOut,             kListSessions,         kCloseOtherSessions, kCloseSession,
-    kRenameSession,       kAccountInfo,          kExtraEmails,       kExtraPhones,
-    kEditAccountInfo,     kAddMainEmail,         kConfirmMainEmail,  kDeleteMainEmail,
-    kAddMainPhone,        kConfirmMainPhone,     kDeleteMainPhone,   kAddExtraEmail,
-    kConfirmExtraEmail,   kDeleteExtraEmail,     kAddExtraPhone,     kResendExtraPhone,
-    kConfirmExtraPhone,   kDeleteExtraPhone,     kDeactivateAccount, kAchievements,
-    kPurchasedBackgrounds,
+    kRequestEmailCode,    kRequestPhoneCode,   kConfirmEmailCode,
+    kConfirmPhoneCode,    kRegister,           kResendRegistrationCode,
+    kConfirmRegistration, kQrSignIn,           kSignOut,
+    kListSessions,        kCloseOtherSessions, kCloseSession,
+    kRenameSession,       kAccountInfo,        kExtraEmails,
+    kExtraPhones,         kEditAccountInfo,    kAddMainEmail,
+    kConfirmMainEmail,    kDeleteMainEmail,    kAddMainPhone,
+    kConfirmMainPhone,    kDeleteMainPhone,    kAddExtraEmail,
+    kConfirmExtraEmail,   kDeleteExtraEmail,   kAddExtraPhone,
+    kResendExtraPhone,    kConfirmExtraPhone,  kDeleteExtraPhone,
+    kDeactivateAccount,   kAchievements,       kPurchasedBackgrounds,
 };
 
 }  // namespace corvexa::account

@@ -31,9 +31,8 @@ ScoreFrame score_frame(std::int64_t value) {
     constexpr double kPercent = 100.0;
     const double bar =
         std::clamp(static_cast<double>(value) / static_cast<double>(kFullBarScore), 0.0, 1.0);
-    return {.value = value,
-            .bar = bar,
-            .percent = std::to_string(std::llround(bar * kPercent)) + "% "};
+    return {
+        .value = value, .bar = bar, .percent = std::to_string(std::llround(bar * kPercent)) + "% "};
 }
 
 std::vector<ScoreFrame> count_up_frames(std::int64_t total) {

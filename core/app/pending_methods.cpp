@@ -31,12 +31,11 @@ void add_pending_methods(bridge::MethodRegistry& registry) {
     // Incoming calls: the calls area.
     add_all_pending<app::CallsStartIncomingPoll, app::CallsStopIncomingPoll>(registry);
     // The profile screens: the account area.
-    add_all_pending<account::ProfilePanel, account::ProfileEditor, account::ProfileUpdate,
-                    account::ProfileAddContact, account::ProfileResendContact,
-                    account::ProfileConfirmContact, account::ProfileDeleteContact,
-                    account::ProfileSetPrivacy, account::ProfileBackgrounds,
-                    account::ProfileSetBackground, account::ProfileStats,
-                    account::ProfileDeactivate>(registry);
+    add_all_pending<
+        account::ProfilePanel, account::ProfileEditor, account::ProfileUpdate,
+        account::ProfileAddContact, account::ProfileResendContact, account::ProfileConfirmContact,
+        account::ProfileDeleteContact, account::ProfileSetPrivacy, account::ProfileBackgrounds,
+        account::ProfileSetBackground, account::ProfileStats, account::ProfileDeactivate>(registry);
     // The settings and about screens.
     add_all_pending<app::SettingsReaders, app::SettingsUseSystemLanguage, app::SettingsSetPush,
                     app::MaintenanceTestConnection, app::MaintenanceTestPush,

@@ -23,7 +23,8 @@ bool flag(const nlohmann::json& settings, std::string_view key, bool first_start
 
 std::string text(const nlohmann::json& settings, std::string_view key, std::string_view fallback) {
     if (settings.is_object()) {
-        if (const auto found = settings.find(std::string(key)); found != settings.end() && found->is_string()) {
+        if (const auto found = settings.find(std::string(key));
+            found != settings.end() && found->is_string()) {
             return found->get<std::string>();
         }
     }
@@ -49,8 +50,7 @@ std::string system_language(std::span<const std::string> languages) {
     return "en";
 }
 
-SettingsView read_settings(const nlohmann::json& settings,
-                           const nlohmann::json& account_week_start,
+SettingsView read_settings(const nlohmann::json& settings, const nlohmann::json& account_week_start,
                            const SettingsInputs& inputs) {
     namespace keys = store::keys::settings;
     SettingsView view;

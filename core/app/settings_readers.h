@@ -28,7 +28,8 @@ struct SettingsInputs {
 
 struct SettingsView {
     bool dark = false;
-    bool follow_system_theme = false;  // "auto": a change of the system's preference applies at once
+    bool follow_system_theme =
+        false;  // "auto": a change of the system's preference applies at once
     std::string language;
     bool use_custom_timezone = false;
     int week_start = 1;  // 1 Monday … 7 Sunday

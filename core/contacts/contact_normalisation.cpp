@@ -78,8 +78,9 @@ std::string_view trimmed(std::string_view text) {
 
 bool valid_label(std::string_view label) {
     return !label.empty() && label.size() <= kMaxLabel && label.front() != '-' &&
-           label.back() != '-' &&
-           std::ranges::all_of(label, [](char c) { return is_letter(c) || is_digit(c) || c == '-'; });
+           label.back() != '-' && std::ranges::all_of(label, [](char c) {
+               return is_letter(c) || is_digit(c) || c == '-';
+           });
 }
 
 bool valid_local_part(std::string_view local) {
@@ -129,7 +130,8 @@ std::optional<std::string> normalized_email(std::string_view text) {
     std::string_view last;
     for (std::size_t from = 0;;) {
         const auto dot = domain.find('.', from);
-        last = domain.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
+        last = domain.substr(from,
+                             dot == std::string_view::npos ? std::string_view::npos : dot - from);
         if (!valid_label(last)) {
             return std::nullopt;
         }

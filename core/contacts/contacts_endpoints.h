@@ -24,15 +24,11 @@ inline constexpr Endpoint kSaveDeviceContacts{HttpMethod::Post,
 // -> {data: encrypted combined list}
 inline constexpr Endpoint kCombinedContacts{HttpMethod::Get, "/contacts/v1/combined-contacts/",
                                             ClientKind::Corvexa};
-inline constexpr Endpoint kSaveCombinedContacts{HttpMethod::Post,
-                                                "/contacts/v1/combined-contacts/save/",
-                                                ClientKind::Corvexa,
-                                                {"data"}};
+inline constexpr Endpoint kSaveCombinedContacts{
+    HttpMethod::Post, "/contacts/v1/combined-contacts/save/", ClientKind::Corvexa, {"data"}};
 // phones, emails -> {phones: {phone: user name | null}, emails: {email: user name | null}}
-inline constexpr Endpoint kDetectUsers{HttpMethod::Post,
-                                       "/contacts/v1/detect-user/",
-                                       ClientKind::Corvexa,
-                                       {"phones", "emails"}};
+inline constexpr Endpoint kDetectUsers{
+    HttpMethod::Post, "/contacts/v1/detect-user/", ClientKind::Corvexa, {"phones", "emails"}};
 // Every device list and the combined list. Success only.
 inline constexpr Endpoint kDeleteAllContacts{HttpMethod::Delete, "/contacts/v1/delete-all/",
                                              ClientKind::Corvexa};

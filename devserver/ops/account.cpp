@@ -199,8 +199,8 @@ HttpResponse add_main_email(Call& call) {
     if (find_account_by_email(call.state.db, email)) {
         throw bad_request("main_email", "Email already taken.");
     }
-    return ok({{"verify_id", challenge_main(call, purpose::kMainEmail, email)},
-               {"main_email", email}});
+    return ok(
+        {{"verify_id", challenge_main(call, purpose::kMainEmail, email)}, {"main_email", email}});
 }
 
 HttpResponse add_main_phone(Call& call) {

@@ -133,14 +133,15 @@ Account named_account(Call& call, const std::string& username) {
 
 Json blocked_records(Call& call, const std::string& term) {
     auto statement = call.state.db.prepare(
-        "SELECT a.username, b.created_at FROM blocked_users b JOIN accounts a ON a.id = b.blocked_id "
+        "SELECT a.username, b.created_at FROM blocked_users b JOIN accounts a ON a.id = "
+        "b.blocked_id "
         "WHERE b.account_id = ? AND instr(lower(a.username), lower(?)) > 0 ORDER BY b.created_at, "
         "a.username");
     statement.bind_all(call.signed_in().id, term);
     Json records = Json::array();
     while (statement.step()) {
-        const auto since = std::chrono::system_clock::time_point(
-            std::chrono::seconds(statement.integer(1)));
+        const auto since =
+            std::chrono::system_clock::time_point(std::chrono::seconds(statement.integer(1)));
         records.push_back({{"blocked", statement.text(0)}, {"creation_datetime", iso_utc(since)}});
     }
     return records;

@@ -39,9 +39,11 @@ TEST_F(ContactsService, EachDeviceKeepsItsOwnListBesideTheCombinedOne) {
                      {{{"device_id", "ann-linux-6.1-uuid_a"}, {"data", "cipher 3"}},
                       {{"device_id", "ann-linux-6.1-uuid_b"}, {"data", "cipher 2"}}}}}));
 
-    EXPECT_EQ(call(Method::post, "/contacts/v1/combined-contacts/save/", {{"data", "merged"}}).status,
-              200);
-    EXPECT_EQ(call(Method::get, "/contacts/v1/combined-contacts/").body, Json({{"data", "merged"}}));
+    EXPECT_EQ(
+        call(Method::post, "/contacts/v1/combined-contacts/save/", {{"data", "merged"}}).status,
+        200);
+    EXPECT_EQ(call(Method::get, "/contacts/v1/combined-contacts/").body,
+              Json({{"data", "merged"}}));
 
     // Another user sees none of it.
     const auto other = send(Method::get, std::string(kApi) + "/contacts/v1/devices-contacts/",
@@ -56,14 +58,13 @@ TEST_F(ContactsService, EachDeviceKeepsItsOwnListBesideTheCombinedOne) {
 
 TEST_F(ContactsService, DetectionNamesTheOwnersOfMainContacts) {
     make_account("kim", "kim@example.com", "+447700900555");
-    const auto answer =
-        call(Method::post, "/contacts/v1/detect-user/",
-             {{"phones", {"+447700900555", "+447700900999"}},
-              {"emails", {"KIM@example.com", "nobody@example.com"}}});
+    const auto answer = call(Method::post, "/contacts/v1/detect-user/",
+                             {{"phones", {"+447700900555", "+447700900999"}},
+                              {"emails", {"KIM@example.com", "nobody@example.com"}}});
     ASSERT_EQ(answer.status, 200) << answer.body;
-    EXPECT_EQ(answer.body, Json({{"phones", {{"+447700900555", "kim"}, {"+447700900999", nullptr}}},
-                                 {"emails",
-                                  {{"KIM@example.com", "kim"}, {"nobody@example.com", nullptr}}}}));
+    EXPECT_EQ(answer.body,
+              Json({{"phones", {{"+447700900555", "kim"}, {"+447700900999", nullptr}}},
+                    {"emails", {{"KIM@example.com", "kim"}, {"nobody@example.com", nullptr}}}}));
     EXPECT_EQ(call(Method::post, "/contacts/v1/detect-user/", {{"phones", "+4477"}}).status, 400);
 }
 

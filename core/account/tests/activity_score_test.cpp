@@ -17,13 +17,10 @@ TEST(ActivityScore, CountsUpInHundredthsToExactlyTheTotal) {
     };
     const std::vector<Case> cases = {
         {250, 3, 85, "25% "},  // 84 steps of 3 pass 250: the last one stops on it
-        {100, 1, 101, "10% "},
-        {101, 2, 52, "10% "},
-        {1, 1, 2, "0% "},
-        {999, 10, 101, "100% "},  // 99.9 % rounds up
-        {5000, 50, 101, "100% "},  // the bar stops at full
-        {0, 0, 1, "0% "},
-        {-7, 0, 1, "0% "},
+        {100, 1, 101, "10% "},    {101, 2, 52, "10% "},
+        {1, 1, 2, "0% "},         {999, 10, 101, "100% "},  // 99.9 % rounds up
+        {5000, 50, 101, "100% "},                           // the bar stops at full
+        {0, 0, 1, "0% "},         {-7, 0, 1, "0% "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);
@@ -48,7 +45,7 @@ TEST(ActivityScore, BarIsTheScoreInThousandths) {
         std::string percent;
     };
     const std::vector<Case> cases = {
-        {0, 0.0, "0% "},  {4, 0.004, "0% "},  {6, 0.006, "1% "},
+        {0, 0.0, "0% "},     {4, 0.004, "0% "},    {6, 0.006, "1% "},
         {250, 0.25, "25% "}, {1000, 1.0, "100% "}, {1500, 1.0, "100% "},
     };
     for (const auto& c : cases) {

@@ -19,8 +19,8 @@ TEST(SettingsReaders, PaletteFollowsTheThemeOrTheSystem) {
         bool follow;
     };
     const std::vector<Case> cases = {
-        {"dark", false, true, false},  {"light", true, false, false}, {"auto", true, true, true},
-        {"auto", false, false, true},  {nullptr, true, true, true},   {"purple", true, true, true},
+        {"dark", false, true, false}, {"light", true, false, false}, {"auto", true, true, true},
+        {"auto", false, false, true}, {nullptr, true, true, true},   {"purple", true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.theme.dump() + (c.system_dark ? " on a dark system" : ""));
@@ -36,8 +36,8 @@ TEST(SettingsReaders, LanguagesWithoutACatalogueShowEnglish) {
         std::string stored;
         std::string shown;
     };
-    for (const auto& c : std::vector<Case>{{"de", "de"}, {"pt", "pt"}, {"auto", "en"},
-                                           {"it", "en"}, {"", "en"}, {"DE", "en"}}) {
+    for (const auto& c : std::vector<Case>{
+             {"de", "de"}, {"pt", "pt"}, {"auto", "en"}, {"it", "en"}, {"", "en"}, {"DE", "en"}}) {
         SCOPED_TRACE(c.stored);
         EXPECT_EQ(catalogue_language(c.stored), c.shown);
         EXPECT_EQ(read_settings({{"stored_settings_language", c.stored}}, nullptr, {}).language,
@@ -76,8 +76,8 @@ TEST(SettingsReaders, WeekStartsByLocationUnlessTheAccountChoiceIsUsed) {
         int week_start;
     };
     const std::vector<Case> cases = {
-        {true, 3, "de-DE", 1},    {true, 3, "en-US", 7},  {nullptr, 3, "en-US", 7},
-        {false, 3, "en-US", 3},   {false, 7, "de-DE", 7}, {false, 9, "de-DE", 1},
+        {true, 3, "de-DE", 1},    {true, 3, "en-US", 7},   {nullptr, 3, "en-US", 7},
+        {false, 3, "en-US", 3},   {false, 7, "de-DE", 7},  {false, 9, "de-DE", 1},
         {false, "3", "en-US", 7}, {false, nullptr, "", 7},
     };
     for (const auto& c : cases) {

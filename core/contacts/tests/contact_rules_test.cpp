@@ -60,11 +60,11 @@ TEST(ContactNormalisation, EmailAddressesAreCheckedAndLowerCased) {
         {" ann.lee+home@mail.example.org\t", "ann.lee+home@mail.example.org"},
         {local64 + "@example.com", local64 + "@example.com"},
         {"x@" + label63 + ".com", "x@" + label63 + ".com"},
-        {local64 + "b@example.com", std::nullopt},         // 65 before the "@"
-        {"x@" + label63 + "a.com", std::nullopt},          // a label of 64
+        {local64 + "b@example.com", std::nullopt},              // 65 before the "@"
+        {"x@" + label63 + "a.com", std::nullopt},               // a label of 64
         {"x@" + std::string(250, 'a') + ".com", std::nullopt},  // over 254 in all
-        {"ann@example", std::nullopt},                     // no dot in the domain
-        {"ann@example.123", std::nullopt},                 // the last label starts with a digit
+        {"ann@example", std::nullopt},                          // no dot in the domain
+        {"ann@example.123", std::nullopt},  // the last label starts with a digit
         {"ann@@example.com", std::nullopt},
         {"ann@x@example.com", std::nullopt},
         {"@example.com", std::nullopt},
@@ -80,11 +80,11 @@ TEST(ContactNormalisation, EmailAddressesAreCheckedAndLowerCased) {
 }
 
 TEST(ContactNormalisation, KeepsNamedContactsWithSomethingToReach) {
-    const auto entry = normalized_contact(
-        {.name = " Ann Lee ",
-         .phones = {"+44 121 234 5678", "0121 234 5678", "call me"},
-         .emails = {"ANN@example.com", "ann@example.com", "not an address"}},
-        "GB");
+    const auto entry =
+        normalized_contact({.name = " Ann Lee ",
+                            .phones = {"+44 121 234 5678", "0121 234 5678", "call me"},
+                            .emails = {"ANN@example.com", "ann@example.com", "not an address"}},
+                           "GB");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->name, "Ann Lee");
     EXPECT_EQ(entry->phones, Phones{"+441212345678"});
@@ -144,14 +144,13 @@ TEST(ContactMerge, NumbersEveryDeviceListInOrder) {
 }
 
 TEST(ContactMerge, MatchedUsersGatherEachOwnersPhonesAndAddresses) {
-    const std::vector<ContactEntry> merged = {
-        entry(1, "Kim", {"+1", "+2"}, {"kim@x.org"}), entry(2, "Bo", {"+3", "+1"}, {"bo@x.org"})};
+    const std::vector<ContactEntry> merged = {entry(1, "Kim", {"+1", "+2"}, {"kim@x.org"}),
+                                              entry(2, "Bo", {"+3", "+1"}, {"bo@x.org"})};
     const auto asked = detection_request(merged);
     EXPECT_EQ(asked, (DetectionRequest{{"+1", "+2", "+3"}, {"kim@x.org", "bo@x.org"}}));
 
-    const nlohmann::json answer = {
-        {"phones", {{"+1", "kim"}, {"+2", "kim"}, {"+3", nullptr}}},
-        {"emails", {{"kim@x.org", "kim"}, {"bo@x.org", "bo"}}}};
+    const nlohmann::json answer = {{"phones", {{"+1", "kim"}, {"+2", "kim"}, {"+3", nullptr}}},
+                                   {"emails", {{"kim@x.org", "kim"}, {"bo@x.org", "bo"}}}};
     const std::vector<ContactEntry> users = {
         {.name = "kim", .phones = {"+1", "+2"}, .emails = {"kim@x.org"}, .username = "kim"},
         {.name = "bo", .phones = {}, .emails = {"bo@x.org"}, .username = "bo"},
