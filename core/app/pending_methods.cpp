@@ -27,7 +27,9 @@ void add_all_pending(bridge::MethodRegistry& registry) {
 }  // namespace
 
 void add_pending_methods(bridge::MethodRegistry& registry) {
-    using namespace contract;
+    namespace app = contract::app;
+    namespace account = contract::account;
+    namespace contacts = contract::contacts;
     // Incoming calls: the calls area.
     add_all_pending<app::CallsStartIncomingPoll, app::CallsStopIncomingPoll>(registry);
     // The profile screens: the account area.

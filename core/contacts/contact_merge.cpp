@@ -68,7 +68,8 @@ std::vector<ContactEntry> merge_contacts(std::span<const ContactEntry> entries) 
         if (key.empty()) {
             return;
         }
-        const auto [found, added] = first_holder.try_emplace({kind, key}, at);
+        const auto [found, added] =
+            first_holder.try_emplace(std::pair<char, std::string>{kind, key}, at);
         if (!added) {
             groups.join(found->second, at);
         }

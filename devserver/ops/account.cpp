@@ -2,6 +2,7 @@
 // addresses and phone numbers (added unverified, verified by a one-time code).
 #include "account/account_endpoints.h"
 #include "devserver/codes.h"
+#include "devserver/db.h"
 #include "devserver/ops/services.h"
 #include "devserver/ops/sign_in.h"
 #include "devserver/profiles.h"

@@ -1,9 +1,12 @@
 // Services "contacts", "user" (the global search and digital IDs) and "blocked-users". Contact
 // lists are opaque texts the client encrypted; the devserver stores them as they come.
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "contacts/contacts_endpoints.h"
+#include "devserver/clock.h"
 #include "devserver/db.h"
 #include "devserver/ops/services.h"
 #include "devserver/profiles.h"

@@ -1,6 +1,7 @@
 // The activity score: its count-up frames and bar, and the per-action rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "account/activity_score.h"
