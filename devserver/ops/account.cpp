@@ -7,7 +7,6 @@
 #include "devserver/ops/sign_in.h"
 #include "devserver/profiles.h"
 #include "devserver/router.h"
-#include "devserver/sessions.h"
 #include "devserver/state.h"
 
 namespace corvexa::devserver {
@@ -257,8 +256,8 @@ HttpResponse delete_main_phone(Call& call) {
 HttpResponse deactivate(Call& call) {
     auto& db = call.state.db;
     Transaction transaction(db);
-    close_other_sessions(db, call.signed_in().id, 0);
     db.execute("DELETE FROM tokens WHERE account_id = ?", call.signed_in().id);
+    db.execute("DELETE FROM sessions WHERE account_id = ?", call.signed_in().id);
     transaction.commit();
     return ok(Json::object());
 }

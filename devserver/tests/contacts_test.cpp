@@ -72,9 +72,9 @@ TEST_F(ContactsService, GlobalSearchFindsUsersByNamePart) {
     make_account("kimberly", "kb@example.com", "");
     make_account("joakim", "jo@example.com", "");
     const auto names = [&](const std::string& term) {
+        const auto answer = call(Method::get, "/user/v1/global-search/?search_term=" + term);
         std::vector<std::string> found;
-        for (const auto& user :
-             call(Method::get, "/user/v1/global-search/?search_term=" + term).body["data"]) {
+        for (const auto& user : answer.body["data"]) {
             found.push_back(user["username"]);
         }
         return found;
