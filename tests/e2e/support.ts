@@ -62,6 +62,8 @@ export interface CoreOptions {
   testHooks?: boolean;
   /** A data folder to keep (a restart of the same client); by default a fresh one, removed on stop. */
   dataDir?: string;
+  /** The file every open-file dialog answers while it exists (absent: the dialog is cancelled). */
+  openFile?: string;
 }
 
 export async function startCore(options: CoreOptions = {}): Promise<RunningCore> {
@@ -72,6 +74,9 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
   }
   if (options.testHooks) {
     args.push('--test-hooks');
+  }
+  if (options.openFile) {
+    args.push('--open-file', options.openFile);
   }
   // A UI build folder to serve instead of the one built into corvexa-web (UI work without relinking).
   if (process.env.CORVEXA_UI_DIST) {
