@@ -92,6 +92,21 @@ api::UserProfileView profile_view(const json& record, const ProfileFacts& facts,
     return view;
 }
 
+std::optional<api::VerifiedIdentity> verified_identity(const json& record) {
+    constexpr int kApproved = 1;
+    if (!record.is_object()) {
+        return std::nullopt;
+    }
+    if (const auto status = record.find("status");
+        status != record.end() && (!status->is_number_integer() || *status != kApproved)) {
+        return std::nullopt;
+    }
+    return api::VerifiedIdentity{.photo = text_of(record, "real_photo"),
+                                 .first_name = text_of(record, "first_name"),
+                                 .last_name = text_of(record, "last_name"),
+                                 .third_name = text_of(record, "third_name")};
+}
+
 api::FoundUser found_user(const json& record, std::string_view own_username,
                           const std::optional<std::vector<ContactEntry>>& system) {
     const UserToAdd user = user_of_profile(record);

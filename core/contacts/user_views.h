@@ -41,6 +41,10 @@ struct ProfileFacts {
                                                 const ProfileFacts& facts,
                                                 const dates::DateLabels& labels);
 
+// The photo and names of a digital ID record ({real_photo, first_name, last_name, third_name,
+// status}); nothing when it is no record or not approved (status other than 1).
+[[nodiscard]] std::optional<api::VerifiedIdentity> verified_identity(const nlohmann::json& record);
+
 // A global search row: the first and last name when both are given, else the user name; whether
 // the user matches an entry of the merged address book (none: not in contacts).
 [[nodiscard]] api::FoundUser found_user(const nlohmann::json& record, std::string_view own_username,

@@ -28,18 +28,30 @@ constexpr std::array kBlockedContentRecords = {
 
 constexpr int kNotFound = 404;
 
+// A field of the service's answer that is true; anything else (absent, another type) is false.
+bool flag(const json& body, std::string_view field) {
+    if (!body.is_object()) {
+        return false;
+    }
+    const auto found = body.find(field);
+    return found != body.end() && found->is_boolean() && found->get<bool>();
+}
+
 Task<std::string> own_username(store::Store& store) {
     const json name = co_await store.get(Record::Account, account_keys::kUsername);
     co_return name.is_string() ? name.get<std::string>() : std::string();
 }
 
 // The digital ID of a verified user: the stored copy unless `fetch`, else element 0 of the
-// service's list, then stored. A failure only leaves it out.
-Task<> load_digital_id(ContactsServices& services, const std::string& username, bool fetch,
-                       CancellationScope scope) {
+// service's list, then stored. Null when there is none; a failure only leaves it out.
+Task<json> load_digital_id(ContactsServices& services, const std::string& username, bool fetch,
+                           CancellationScope scope) {
     const std::string key = store::keys::account_user_digital_id_key(username);
-    if (!fetch && (co_await services.api.store.get(Record::Account, key)).is_object()) {
-        co_return;
+    if (!fetch) {
+        json stored = co_await services.api.store.get(Record::Account, key);
+        if (stored.is_object()) {
+            co_return stored;
+        }
     }
     json args{{"username", username}};
     Result<json> answer = co_await net::call(services.api, kUserDigitalId, std::move(args), scope);
@@ -47,12 +59,14 @@ Task<> load_digital_id(ContactsServices& services, const std::string& username, 
         if (answer.is_error()) {
             log_failure(answer.error(), "users: loading a digital ID failed");
         }
-        co_return;
+        co_return nullptr;
     }
     const json list = net::response_list(answer.value());
-    if (!list.empty() && list[0].is_object()) {
-        co_await services.api.store.set(Record::Account, key, list[0]);
+    if (list.empty() || !list[0].is_object()) {
+        co_return nullptr;
     }
+    co_await services.api.store.set(Record::Account, key, list[0]);
+    co_return list[0];
 }
 
 // Whether the user is blocked; false (and a debug line) when the service cannot say.
@@ -67,7 +81,7 @@ Task<bool> is_blocked(ContactsServices& services, const std::string& username,
         co_return false;
     }
     const json& body = answer.value();
-    co_return body.is_object() && body.value("is_blocked", false) == true;
+    co_return flag(body, "is_blocked");
 }
 
 Task<std::vector<api::BlockedUser>> blocked_rows(ContactsServices& services, const json& records) {
@@ -158,8 +172,9 @@ Task<Result<api::UserProfileView>> user_profile(ContactsServices& services, std:
         co_return failure(record);
     }
     const json& profile = record.value();
-    if (profile.value("is_verified", false) == true) {
-        co_await load_digital_id(services, username, fetch, scope);
+    json digital_id;
+    if (flag(profile, "is_verified")) {
+        digital_id = co_await load_digital_id(services, username, fetch, scope);
     }
     const bool blocked = co_await is_blocked(services, username, scope);
     const ContactLists lists = co_await stored_lists(services.api.store);
@@ -169,7 +184,9 @@ Task<Result<api::UserProfileView>> user_profile(ContactsServices& services, std:
                              .in_contacts = in_matched_users(lists.users, username),
                              .share_site = services.share_site};
     const dates::DateLabels labels = co_await dates::current_date_labels(services.api.store);
-    co_return profile_view(profile, facts, labels);
+    api::UserProfileView view = profile_view(profile, facts, labels);
+    view.identity = verified_identity(digital_id);
+    co_return view;
 }
 
 Task<Result<Done>> block_user(ContactsServices& services, std::string username,

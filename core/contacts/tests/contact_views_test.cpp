@@ -99,6 +99,25 @@ TEST(ProfileView, TheRecordAndWhatIsKnownOfTheUser) {
     EXPECT_EQ(own.mailto, "");
 }
 
+TEST(VerifiedIdentity, OnlyAnApprovedDigitalIdShowsItsPhotoAndNames) {
+    const json approved = {{"real_photo", "https://files.example/id.jpg"},
+                           {"first_name", "Bob"},
+                           {"last_name", "Stone"},
+                           {"third_name", "J"},
+                           {"status", 1}};
+    const auto identity = verified_identity(approved);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->photo, "https://files.example/id.jpg");
+    EXPECT_EQ(identity->third_name, "J");
+    json processing = approved;
+    processing["status"] = 0;
+    EXPECT_FALSE(verified_identity(processing));
+    processing["status"] = "1";
+    EXPECT_FALSE(verified_identity(processing));
+    EXPECT_FALSE(verified_identity(nullptr));
+    EXPECT_FALSE(verified_identity(json::array()));
+}
+
 TEST(FoundUser, NameAndWhetherTheAddressBookHoldsTheUser) {
     const std::optional<std::vector<ContactEntry>> system =
         std::vector<ContactEntry>{{.name = "Work", .phones = {"+447700900001"}}};
