@@ -42,8 +42,12 @@ Task<std::optional<crypto::SecureBytes>> list_passphrase(store::Store& store) {
 
 Result<std::string> encrypt_entries(const crypto::SecureBytes& passphrase,
                                     const std::vector<ContactEntry>& entries) {
+    // A name read from a file in another encoding is no UTF-8: its bad bytes become U+FFFD
+    // rather than failing the whole list.
+    const std::string text =
+        to_json(entries).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     Result<std::string> encrypted =
-        crypto::encrypt_text(to_json(entries).dump(), crypto::TextKeyMode::Passphrase, passphrase);
+        crypto::encrypt_text(text, crypto::TextKeyMode::Passphrase, passphrase);
     if (!encrypted.has_value()) {
         return list_error("the contact list cannot be encrypted");
     }
