@@ -28,8 +28,9 @@ RawContact raw_of(const ContactEntry& entry) {
     return RawContact{.name = entry.name, .phones = entry.phones, .emails = entry.emails};
 }
 
-// Step 1: the combined list as raw contacts; nothing when the service holds none or it cannot be
-// read. A cancelled call stops the synchronisation.
+// Step 1: the combined list as raw contacts; nothing when the service holds none or it does not
+// decrypt. A failed call stops the synchronisation: going on with nothing would replace this
+// device's list on the service (the people imported here) with an empty one.
 Task<Result<std::vector<RawContact>>> combined_contacts(ContactsServices& services,
                                                         const crypto::SecureBytes& passphrase,
                                                         CancellationScope scope) {
@@ -37,11 +38,11 @@ Task<Result<std::vector<RawContact>>> combined_contacts(ContactsServices& servic
     if (answer.is_no_result()) {
         co_return NoResult{};
     }
-    std::vector<RawContact> raw;
     if (answer.is_error()) {
         log_failure(answer.error(), kCombinedLoadFailedLine);
-        co_return raw;
+        co_return answer.error();
     }
+    std::vector<RawContact> raw;
     const json data = answer.value().is_object() ? answer.value().value("data", json()) : json();
     if (!data.is_string()) {
         co_return raw;

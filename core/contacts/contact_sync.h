@@ -1,6 +1,7 @@
 // The synchronisation of the address book:
 //  1. the combined list on the service, decrypted (nothing when it is absent or does not
-//     decrypt), and the people of an imported file become this device's raw contacts;
+//     decrypt; a failed call stops), and the people of an imported file become this device's raw
+//     contacts;
 //  2. they are normalised (national numbers in the region of the user's own main phone);
 //  3. the result is uploaded, encrypted, as this device's list, under a device id made of the user
 //     name and this installation's device id, so two machines never replace each other's list;

@@ -226,6 +226,22 @@ TEST_F(ContactsMethods, AnotherMachinesDeviceListSurvivesThisOnesUpload) {
     EXPECT_EQ(decrypted(lists[1]["data"]).size(), 4U);
 }
 
+TEST_F(ContactsMethods, AFailedLoadOfTheCombinedListLeavesThisDevicesListAlone) {
+    sign_in("ann");
+    write_import_file(std::string(kThreePeople));
+    value("contacts.importFile");
+    server_.dev(HttpMethod::Post, "/dev/faults",
+                {{"path", "/api-general/contacts/v1/combined-contacts/"},
+                 {"method", "GET"},
+                 {"status", 400},
+                 {"count", 1}});
+    EXPECT_TRUE(call("contacts.resync").is_error());
+    const json lists = as_user(HttpMethod::Get, "/contacts/v1/devices-contacts/")["data"];
+    ASSERT_EQ(lists.size(), 1U);
+    EXPECT_EQ(decrypted(lists[0]["data"]).size(), 3U) << "the imported people are still there";
+    EXPECT_EQ(value("contacts.list")["system"].size(), 3U) << "and come back once it loads";
+}
+
 TEST_F(ContactsMethods, DeleteAllClearsTheServiceAndBothLocalLists) {
     sign_in("ann");
     write_import_file(std::string(kThreePeople));
