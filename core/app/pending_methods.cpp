@@ -4,7 +4,6 @@
 #include "app/methods.h"
 #include "bridge/typed_method.h"
 #include "contract/app.h"
-#include "contract/contacts.h"
 
 namespace corvexa::app {
 namespace {
@@ -27,16 +26,8 @@ void add_all_pending(bridge::MethodRegistry& registry) {
 
 void add_pending_methods(bridge::MethodRegistry& registry) {
     namespace app = contract::app;
-    namespace contacts = contract::contacts;
     // Incoming calls: the calls area.
     add_all_pending<app::CallsStartIncomingPoll, app::CallsStopIncomingPoll>(registry);
-    // The contacts, user profile and blocked users screens.
-    add_all_pending<contacts::ContactsList, contacts::ContactsResync, contacts::ContactsImportFile,
-                    contacts::ContactsUploadBackup, contacts::ContactsDeleteAll,
-                    contacts::ContactsSearch, contacts::ContactsAdd, contacts::UsersGlobalSearch,
-                    contacts::UsersProfile, contacts::UsersBlock, contacts::UsersUnblock,
-                    contacts::BlockedList, contacts::BlockedSearch,
-                    contacts::BlockedUnblockEveryone>(registry);
 }
 
 }  // namespace corvexa::app
