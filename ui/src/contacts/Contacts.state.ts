@@ -6,6 +6,7 @@
 // every list fetch already on its way: such an answer is dropped.
 import { reactive } from 'vue';
 import type { ScreenSignal } from '@/app/screenLifecycle';
+import { isNoResult } from '@/core';
 import { contacts, type ContactEntry, type ContactLists } from '@/core/contacts';
 import { report } from './contactActions';
 
@@ -18,6 +19,8 @@ export interface ContactsState {
   /** A synchronisation or import is running. */
   busy: boolean;
   keyMissing: boolean;
+  /** The last load failed before anything was shown. */
+  loadFailed: boolean;
   tab: ContactsTab;
 }
 
@@ -25,7 +28,7 @@ export interface ContactsState {
 export type ImportOutcome = { imported: number } | 'cancelled' | 'failed';
 
 export function createContacts(screen: ScreenSignal) {
-  const state = reactive<ContactsState>({ users: [], system: [], loaded: false, busy: false, keyMissing: false, tab: 'users' });
+  const state = reactive<ContactsState>({ users: [], system: [], loaded: false, busy: false, keyMissing: false, loadFailed: false, tab: 'users' });
   let changes = 0;
 
   function show(lists: ContactLists): void {
@@ -33,6 +36,7 @@ export function createContacts(screen: ScreenSignal) {
     state.system = lists.system ?? [];
     state.keyMissing = lists.keyMissing === true;
     state.loaded = true;
+    state.loadFailed = false;
   }
 
   async function withBusy<T>(work: () => Promise<T>): Promise<T> {
@@ -53,6 +57,7 @@ export function createContacts(screen: ScreenSignal) {
         show(lists);
       }
     } catch (error) {
+      state.loadFailed = !state.loaded && !isNoResult(error);
       report(error, 'contacts.list');
     }
   }

@@ -40,6 +40,16 @@ describe('contacts screen', () => {
     expect(contacts.state).toMatchObject({ users: [bob, carol], system: [dave], loaded: true, busy: false, keyMissing: false, tab: 'users' });
   });
 
+  it('a first load that fails says so, and a later one that works shows the lists', async () => {
+    fakeCore.answers.set('contacts.list', refused);
+    const contacts = createContacts({ signal: new AbortController().signal });
+    await contacts.load();
+    expect(contacts.state).toMatchObject({ loaded: false, loadFailed: true });
+    fakeCore.answers.set('contacts.list', () => lists());
+    await contacts.load();
+    expect(contacts.state).toMatchObject({ loaded: true, loadFailed: false, users: [bob, carol] });
+  });
+
   it('an import tells how many people the file held and shows the matched users; a cancelled dialog tells nothing', async () => {
     const contacts = await opened(lists({ users: [] }));
     contacts.showTab('system');
@@ -62,7 +72,7 @@ describe('contacts screen', () => {
     expect(await contacts.deleteAll()).toBe(false);
     expect(await contacts.uploadBackup()).toBe(false);
     await contacts.load();
-    expect(contacts.state).toMatchObject({ users: [bob, carol], system: [dave], busy: false });
+    expect(contacts.state).toMatchObject({ users: [bob, carol], system: [dave], busy: false, loadFailed: false });
   });
 
   it('deleting everything empties both lists, and a list fetched across it does not bring them back', async () => {

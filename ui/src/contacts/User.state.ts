@@ -3,7 +3,7 @@
 // the contacts. A failed call leaves what is shown as it was.
 import { reactive } from 'vue';
 import type { ScreenSignal } from '@/app/screenLifecycle';
-import { CoreError } from '@/core';
+import { CoreError, isNoResult } from '@/core';
 import { contacts, users, type UserProfileView } from '@/core/contacts';
 import { report, type AddOutcome } from './contactActions';
 
@@ -11,10 +11,12 @@ export interface UserState {
   username: string;
   view: UserProfileView | null;
   notFound: boolean;
+  /** The profile could not be loaded and none is shown. */
+  loadFailed: boolean;
 }
 
 export function createUser(screen: ScreenSignal) {
-  const state = reactive<UserState>({ username: '', view: null, notFound: false });
+  const state = reactive<UserState>({ username: '', view: null, notFound: false, loadFailed: false });
   let loads = 0;
 
   /** Shows `username`'s profile; `fetch` asks the service again instead of the stored copy. */
@@ -25,6 +27,7 @@ export function createUser(screen: ScreenSignal) {
       state.view = null;
       state.notFound = false;
     }
+    state.loadFailed = false;
     try {
       const view = await users.profile({ username, fetch }, { signal: screen.signal });
       if (load === loads) {
@@ -36,6 +39,9 @@ export function createUser(screen: ScreenSignal) {
         state.view = null;
         state.notFound = true;
         return;
+      }
+      if (load === loads && !isNoResult(error)) {
+        state.loadFailed = state.view === null;
       }
       report(error, 'users.profile');
     }

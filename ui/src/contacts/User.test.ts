@@ -75,11 +75,13 @@ describe('user profile screen', () => {
     const user = await opened();
     fakeCore.answers.set('users.profile', refused);
     await user.load('bob', true);
-    expect(user.state).toMatchObject({ notFound: false, view: profile() });
+    expect(user.state).toMatchObject({ notFound: false, loadFailed: false, view: profile() });
+    await user.load('carol', false);
+    expect(user.state).toMatchObject({ username: 'carol', notFound: false, loadFailed: true, view: null });
 
     fakeCore.answers.set('users.profile', () => Promise.reject(new CoreError(-32000, 'not found', 404, null)));
     await user.load('nobody', false);
-    expect(user.state).toMatchObject({ username: 'nobody', notFound: true, view: null });
+    expect(user.state).toMatchObject({ username: 'nobody', notFound: true, loadFailed: false, view: null });
   });
 
   it('adding to the contacts marks the user as in contacts only when added', async () => {
