@@ -6,6 +6,7 @@
 #include "app/navigation/navigation_methods.h"
 #include "base/build_settings.h"
 #include "chats/chats_methods.h"
+#include "contacts/contacts_methods.h"
 #include "counters/realtime_methods.h"
 #include "dates/dates_methods.h"
 #include "keys/key_methods.h"
@@ -90,6 +91,13 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
                     }
                 },
             .share_site = std::string(settings::kShareSite)}));
+    contacts::add_contacts_methods(
+        registry, std::make_shared<contacts::ContactsServices>(
+                      contacts::ContactsServices{.api = api,
+                                                 .pool = context.pool,
+                                                 .user_agent = user_agent,
+                                                 .open_file = context.host.open_file,
+                                                 .share_site = std::string(settings::kShareSite)}));
     add_pending_methods(registry);
 }
 
