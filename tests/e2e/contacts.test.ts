@@ -1,9 +1,12 @@
 // Contacts, profiles and blocking between real clients: each signed in on its own core against
 // the file's devserver, through the real UI, core and service.
-import { describe, expect, it } from 'vitest';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 
-import { checkAccessibility, useSignedInClients, type SignedInClient } from './support';
+import { checkAccessibility, expectAccessible, useSignedInClients, type SignedInClient } from './support';
 
 const testId = (id: string) => `[data-testid="${id}"]`;
 const pageReady = (page: Page) => page.evaluate(() => document.documentElement.dataset.pageReady);
@@ -15,6 +18,25 @@ const uniqueName = (base: string) => `${base}_${Date.now().toString(36)}${(seria
 async function openScreen(client: SignedInClient, route: string, name: string): Promise<void> {
   await client.open(route);
   await expect.poll(() => pageReady(client.page), { timeout: 20_000 }).toBe(name);
+}
+
+/** Lets the screen's accessibility check run before a toast starts fading in over it. */
+const screenChecked = (client: SignedInClient) => expectAccessible(client.page);
+
+const folder = mkdtempSync(join(tmpdir(), 'corvexa-e2e-contacts-'));
+afterAll(() => rmSync(folder, { recursive: true, force: true }));
+
+const rowNames = (page: Page, list: string) =>
+  page.locator(`${testId(list)} ${testId('contact-row-name')}`).evaluateAll((nodes) => nodes.map((node) => node.textContent?.trim() ?? ''));
+
+async function chooseFromMenu(page: Page, menu: string, action: string): Promise<void> {
+  await page.locator(testId(menu)).click();
+  await page.locator(testId(`contacts-action-${action}`)).click();
+}
+
+interface DeviceList {
+  device_id: string;
+  data: string;
 }
 
 /** The records that may hold a blocked user's content, each seeded with one value. */
@@ -72,7 +94,9 @@ describe('contacts without the private key', () => {
     const ann = await signedIn(uniqueName('kann'), {}, { throughLogin: true });
     const token = String(await ann.stored('stored_account_access_token'));
     const publicKey = await ann.stored('stored_account_public_key');
+    const privateKey = await ann.stored('stored_account_private_key');
     expect(publicKey).toEqual(expect.any(String));
+    expect(privateKey).toEqual(expect.any(String));
     const serverCopy = await shared.devserver.request('GET', '/api-general/key/v1/get/', undefined, token);
     await ann.control.call('dev.storeSet', { record: 'storedAccount', key: 'stored_account_private_key', value: null });
 
@@ -80,14 +104,82 @@ describe('contacts without the private key', () => {
     const notice = ann.page.locator(testId('contacts-key-missing'));
     await notice.waitFor({ timeout: 20_000 });
     expect(await notice.textContent()).toContain('Restore your encryption key');
+    expect(await ann.stored('stored_account_private_key')).toBeNull();
+    expect(await ann.stored('stored_account_public_key')).toEqual(publicKey);
     await ann.page.locator(testId('contacts-key-backup')).click();
     await expect.poll(() => path(ann.page), { timeout: 10_000 }).toBe('/account/key-backup-management');
     await expect.poll(() => pageReady(ann.page), { timeout: 20_000 }).toBe('KeyBackupManagement');
 
+    // The key backup screen restores the same key from the service's backup: the pair is the old one.
+    await expect.poll(() => ann.stored('stored_account_private_key'), { timeout: 10_000 }).toEqual(privateKey);
     expect(await ann.stored('stored_account_public_key')).toEqual(publicKey);
-    expect(await ann.stored('stored_account_private_key')).toBeNull();
     expect(await shared.devserver.request('GET', '/api-general/key/v1/get/', undefined, token)).toEqual(serverCopy);
     const lists = (await shared.devserver.request('GET', '/api-general/contacts/v1/devices-contacts/', undefined, token)) as { data: unknown[] };
     expect(lists.data).toEqual([]);
+  });
+});
+
+describe('contacts import', () => {
+  const { shared, signedIn } = useSignedInClients();
+
+  it('a vCard of three people, two of them users: the matched users and the address book; a second machine keeps its own list', async () => {
+    const bob = uniqueName('cbob');
+    const cat = uniqueName('ccat');
+    await shared.devserver.request('POST', '/dev/accounts', { username: bob, email: `${bob}@example.com`, phone: '+447400123456' });
+    await shared.devserver.request('POST', '/dev/accounts', { username: cat, email: `${cat}@example.com` });
+    const file = join(folder, 'three.vcf');
+    writeFileSync(
+      file,
+      [
+        'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob Stone\r\nTEL;TYPE=CELL:+44 (7400) 123-456\r\nEND:VCARD',
+        `BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cat Jones\r\nEMAIL:${cat}@example.com\r\nEND:VCARD`,
+        'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dan Brown\r\nTEL:+44 7700 900399\r\nEND:VCARD\r\n',
+      ].join('\r\n'),
+    );
+    const username = uniqueName('cann');
+    const first = await signedIn(username, {}, { throughLogin: true, openFile: file });
+
+    await openScreen(first, '/account/contacts', 'Contacts');
+    await first.page.locator(testId('contacts-empty')).waitFor({ timeout: 20_000 });
+    await screenChecked(first);
+    await first.page.locator(testId('contacts-import')).click();
+    await expect.poll(() => rowNames(first.page, 'contacts-users'), { timeout: 20_000 }).toEqual([bob, cat]);
+    await expect.poll(() => first.page.locator('ion-toast').last().evaluate((toast) => (toast as HTMLElement & { message?: string }).message)).toBe(
+      'Contacts read from the file: 3',
+    );
+    await first.page.locator(testId('contacts-tab-system')).click();
+    await expect.poll(() => rowNames(first.page, 'contacts-system'), { timeout: 10_000 }).toEqual(['Bob Stone', 'Cat Jones', 'Dan Brown']);
+
+    // The matched user's menu leads to their profile, which shows them in the contacts.
+    await first.page.locator(testId('contacts-tab-users')).click();
+    await first.page.locator(`${testId('contacts-users')} ${testId('contact-row')}[data-username="${bob}"] button`).click();
+    await checkAccessibility(first.page, 'synced contact menu');
+    await first.page.locator(testId('contacts-action-viewProfile')).click();
+    await expect.poll(() => pageReady(first.page), { timeout: 20_000 }).toBe('User');
+    await first.page.locator(testId('user-in-contacts')).waitFor({ timeout: 10_000 });
+    expect(await first.page.locator(testId('user-entry-addToContacts')).count()).toBe(0);
+
+    // The same user on a second machine: it synchronises from the service and uploads its own list.
+    const second = await signedIn(username, {}, { throughLogin: true });
+    await openScreen(second, '/account/contacts', 'Contacts');
+    await expect.poll(() => rowNames(second.page, 'contacts-users'), { timeout: 20_000 }).toEqual([bob, cat]);
+    const token = String(await second.stored('stored_account_access_token'));
+    const deviceLists = async () =>
+      ((await shared.devserver.request('GET', '/api-general/contacts/v1/devices-contacts/', undefined, token)) as { data: DeviceList[] }).data;
+    const beforeUpload = await deviceLists();
+    expect(beforeUpload).toHaveLength(2);
+    const secondMachineList = beforeUpload[1];
+
+    // The first machine synchronises again: its upload replaces only its own list.
+    await openScreen(first, '/account/contacts', 'Contacts');
+    await screenChecked(first);
+    await chooseFromMenu(first.page, 'contacts-menu', 'updateAll');
+    await expect.poll(() => first.page.locator('ion-toast').last().evaluate((toast) => (toast as HTMLElement & { message?: string }).message), {
+      timeout: 20_000,
+    }).toBe('Your contacts were updated.');
+    const afterUpload = await deviceLists();
+    expect(afterUpload.map((list) => list.device_id)).toEqual(beforeUpload.map((list) => list.device_id));
+    expect(afterUpload).toContainEqual(secondMachineList);
+    await expect.poll(() => rowNames(first.page, 'contacts-users'), { timeout: 10_000 }).toEqual([bob, cat]);
   });
 });
