@@ -183,3 +183,54 @@ describe('contacts import', () => {
     await expect.poll(() => rowNames(first.page, 'contacts-users'), { timeout: 10_000 }).toEqual([bob, cat]);
   });
 });
+
+describe('searches', () => {
+  const { shared, signedIn } = useSignedInClients();
+
+  it('a user found globally is added to the contacts and found there; a blocked one found and unblocked', async () => {
+    const ann = await signedIn(uniqueName('sann'), {}, { throughLogin: true });
+    const dan = uniqueName('sdan');
+    await shared.devserver.request('POST', '/dev/accounts', { username: dan, email: `${dan}@example.com`, first_name: 'Dan', last_name: 'Hart' });
+
+    // Nothing synchronised yet: adding says so and changes nothing.
+    await openScreen(ann, '/account/contacts/search/global', 'GlobalUserSearch');
+    const addFound = async () => {
+      await ann.page.locator(`${testId('global-searchbar')} input`).fill(dan);
+      const row = ann.page.locator(`${testId('found-user')}[data-username="${dan}"]`);
+      await row.waitFor({ timeout: 10_000 });
+      await row.locator('button').click();
+      await ann.page.locator(testId('contacts-action-addToList')).click();
+      const alert = ann.page.locator('ion-alert').last();
+      await alert.waitFor();
+      const header = await alert.locator('.alert-title').textContent();
+      await checkAccessibility(ann.page, 'contact addition notice');
+      await alert.locator('button').click();
+      return header;
+    };
+    expect(await addFound()).toBe('Contacts not synchronised yet');
+    expect(await ann.stored('stored_contacts_corvexa', 'storedContacts')).toBeNull();
+
+    await openScreen(ann, '/account/contacts', 'Contacts');
+    await ann.page.locator(testId('contacts-empty')).waitFor({ timeout: 20_000 });
+    await openScreen(ann, '/account/contacts/search/global', 'GlobalUserSearch');
+    expect(await addFound()).toBe('Success!');
+    await ann.page.locator(`${testId('found-user')}[data-username="${dan}"] ${testId('found-user-in-contacts')}`).waitFor();
+
+    await openScreen(ann, '/account/contacts/search', 'ContactsSearch');
+    await ann.page.locator(`${testId('contacts-searchbar')} input`).fill(dan.slice(0, 6));
+    await expect.poll(() => rowNames(ann.page, 'contacts-search-users'), { timeout: 10_000 }).toEqual([dan]);
+    await ann.page.locator(`${testId('contacts-searchbar')} input`).fill(dan.slice(0, 6).toUpperCase());
+    await ann.page.locator(testId('contacts-search-empty')).waitFor({ timeout: 10_000 });
+
+    await ann.control.call('users.block', { username: dan });
+    await openScreen(ann, '/account/blocked-users/search', 'BlockedUsersSearch');
+    await screenChecked(ann);
+    await ann.page.locator(`${testId('blocked-searchbar')} input`).fill(dan);
+    const blockedRow = ann.page.locator(`${testId('blocked-user')}[data-username="${dan}"]`);
+    await blockedRow.waitFor({ timeout: 10_000 });
+    await blockedRow.locator('button').click();
+    await ann.page.locator(testId('contacts-action-unblock')).click();
+    await expect.poll(() => blockedRow.count(), { timeout: 10_000 }).toBe(0);
+    expect(await ann.control.call<{ users: unknown[] }>('blocked.list', { fetch: true })).toEqual({ users: [] });
+  });
+});
