@@ -118,6 +118,13 @@ describe('contacts screen as mounted', () => {
     wrapper.unmount();
   });
 
+  it('without the private key, lists stored earlier stay shown below the notice', async () => {
+    const wrapper = await mounted(lists({ keyMissing: true }));
+    expect(wrapper.find('[data-testid="contacts-key-missing"]').exists()).toBe(true);
+    expect(wrapper.findAll('[data-testid="contact-row-name"]').map((name) => name.text())).toEqual(['bob', 'carol']);
+    wrapper.unmount();
+  });
+
   it('lists the shown tab and offers the import when it is empty', async () => {
     const wrapper = await mounted(lists({ users: [] }));
     expect(wrapper.find('[data-testid="contacts-empty"]').text()).toContain('None of your contacts use corvexa yet.');
