@@ -27,4 +27,10 @@ export const screens: Record<string, ScreenLoader> = {
   Chats: () => import('@/chats/Chats.vue'),
   ChatsSearch: () => import('@/chats/ChatsSearch.vue'),
   Chat: () => import('@/chats/Chat.vue'),
+  Contacts: () => import('@/contacts/Contacts.vue'),
+  ContactsSearch: () => import('@/contacts/ContactsSearch.vue'),
+  GlobalUserSearch: () => import('@/contacts/GlobalUserSearch.vue'),
+  User: () => import('@/contacts/User.vue'),
+  BlockedUsers: () => import('@/contacts/BlockedUsers.vue'),
+  BlockedUsersSearch: () => import('@/contacts/BlockedUsersSearch.vue'),
 };
