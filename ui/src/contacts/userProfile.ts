@@ -12,7 +12,7 @@ export interface ProfileEntry {
 }
 
 /** The non-blank parts of the first, third and last name; the user name when all are blank. */
-export function fullName(view: UserProfileView): string {
+export function fullName(view: Pick<UserProfileView, 'firstName' | 'lastName' | 'thirdName' | 'username'>): string {
   const parts = [view.firstName, view.thirdName, view.lastName].map((part) => part.trim()).filter((part) => part !== '');
   return parts.length > 0 ? parts.join(' ') : view.username;
 }
