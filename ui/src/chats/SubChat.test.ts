@@ -161,6 +161,28 @@ describe('conversation view', () => {
     expect(editor.element.innerHTML).toBe('');
   });
 
+  it('keeps what is typed while a send is checked, and sends it after on Enter', async () => {
+    const { wrapper } = await mountConversation(conversation([message(1)], { draft: 'first' }));
+    const answers: Array<() => void> = [];
+    fakeCore.answers.set('contentCheck.check', ({ id }) => new Promise((resolve) => answers.push(() => resolve({ id, verdict: 'allow' }))));
+    fakeCore.answers.set('messages.send', ({ text }) => message(2, { isOwn: true, html: text }));
+    const editor = wrapper.get('[data-testid="composer-editor"]');
+
+    await editor.trigger('keydown', { key: 'Enter' });
+    editor.element.innerHTML = 'firstsecond';
+    await editor.trigger('input');
+    await editor.trigger('keydown', { key: 'Enter' });
+    answers.shift()?.();
+    await flushPromises();
+    expect(fakeCore.callsOf('messages.send').map((call) => call.params.text)).toEqual(['first']);
+    expect(editor.element.innerHTML).toBe('second');
+
+    answers.shift()?.();
+    await flushPromises();
+    expect(fakeCore.callsOf('messages.send').map((call) => call.params.text)).toEqual(['first', 'second']);
+    expect(editor.element.innerHTML).toBe('');
+  });
+
   it('offers the key backup instead of the composer when the chat key is not on this device', async () => {
     const go = vi.spyOn(navigation, 'navigate').mockImplementation(() => {});
     const { wrapper } = await mountConversation(conversation([], { canSend: 'noKey', isSecure: true }));

@@ -1,8 +1,8 @@
 // The composer's content check: its text goes to the core's check (contentCheck.check) once typing
 // pauses and again before every send. A "deny" sets the check status and the denied flag, which
 // keep the text from being sent (Enter and the send buttons) until the text changes; every change
-// clears the flag. Each submission carries its own id, and only the answer to the latest one
-// counts, so an answer can never stand for another text. A check that fails answers nothing and
+// clears the flag. Each submission carries its own id and its answer is taken only for that
+// submission's text, so an answer can never stand for another text. A check that fails answers nothing and
 // leaves the status as it was.
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
@@ -37,18 +37,23 @@ export function createContentCheck(screen: ScreenSignal) {
     timer = undefined;
   }
 
-  /** The verdict on `html` when the core answered this very submission; null otherwise. */
+  /**
+   * The verdict on `html` when the core answered this very submission; null otherwise. The
+   * composer's status and flag follow it only while no later text was submitted or typed.
+   */
   async function submit(html: string): Promise<CheckStatus | null> {
     lastId += 1;
     const id = lastId;
     try {
       const answer = await contentCheck.check({ id, text: checkedText(html) }, { signal: screen.signal });
-      if (answer.id !== id || id !== lastId) {
+      if (answer.id !== id) {
         return null;
       }
-      state.status = answer.verdict;
-      state.denied = answer.verdict === 'deny';
-      debugLog(state.status, statusLogLabel);
+      if (id === lastId) {
+        state.status = answer.verdict;
+        state.denied = answer.verdict === 'deny';
+        debugLog(state.status, statusLogLabel);
+      }
       return answer.verdict;
     } catch (error) {
       if (!isNoResult(error)) {
@@ -70,7 +75,11 @@ export function createContentCheck(screen: ScreenSignal) {
     }, checkDelayMilliseconds);
   }
 
-  /** Checks `html` before it is sent: true when it may go. A denied text that has not changed is not asked again. */
+  /**
+   * Checks `html` before it is sent: true when it may go. The verdict is the one on `html` itself,
+   * even when the composer's text changes while it is asked. A denied text that has not changed is
+   * not asked again.
+   */
   async function allowsSending(html: string): Promise<boolean> {
     cancelPending();
     if (state.denied) {

@@ -103,6 +103,17 @@ describe('the composer content check', () => {
     expect(checked()).toEqual(['idiot', 'idiom']);
   });
 
+  it('a send check answers for the text it was asked about, even when typing goes on meanwhile', async () => {
+    const held = heldAnswers();
+    const check = created();
+    const sending = check.allowsSending('idiot');
+    check.changed('idiot and more');
+    held[0]?.();
+    expect(await sending).toBe(false);
+    // The composer now holds another text: its flag waits for that text's own check.
+    expect(check.state.denied).toBe(false);
+  });
+
   it('an answer carrying another id is not taken', async () => {
     fakeCore.answers.set('contentCheck.check', ({ text }) => ({ id: 999, verdict: /idiot/.test(text) ? ('deny' as const) : ('allow' as const) }));
     const check = created();
