@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core_runtime.h"
+#include "base/open_file.h"
 #include "bridge/dev_server.h"
 #include "bridge/directory_files.h"
 #include "bridge/launch_secret.h"
@@ -106,7 +107,8 @@ int run(const WebOptions& options) {
          .api_settings = std::move(api_settings),
          .add_methods =
              options.test_hooks ? add_development_methods : counters::add_raw_channel_methods,
-         .host = {.save_file = keys::folder_save_file_picker(options.downloads_dir)}});
+         .host = {.save_file = keys::folder_save_file_picker(options.downloads_dir),
+                  .open_file = fixed_open_file_picker(options.open_file)}});
     auto finished =
         asio::co_spawn(core.executor(),
                        serve(core.executor(), core.methods(), core.updates(),

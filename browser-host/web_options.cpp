@@ -38,7 +38,7 @@ std::variant<WebOptions, ShowHelp, CommandLineError> parse_web_options(
             value = arguments[++i];
         }
         if (name != "--port" && name != "--data-dir" && name != "--ui-dist" &&
-            name != "--api-port" && name != "--downloads-dir") {
+            name != "--api-port" && name != "--downloads-dir" && name != "--open-file") {
             return CommandLineError{"unknown option " + std::string(name)};
         }
         if (!value || value->empty()) {
@@ -60,6 +60,8 @@ std::variant<WebOptions, ShowHelp, CommandLineError> parse_web_options(
             options.data_dir = std::filesystem::path(*value);
         } else if (name == "--downloads-dir") {
             options.downloads_dir = std::filesystem::path(*value);
+        } else if (name == "--open-file") {
+            options.open_file = std::filesystem::path(*value);
         } else {
             options.ui_dist = std::filesystem::path(*value);
         }

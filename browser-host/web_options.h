@@ -21,6 +21,7 @@ struct WebOptions {
     std::optional<std::uint16_t> api_port;          // the local service's port, not the build's
     bool test_hooks = false;                        // the dev.* methods of browser tests
     std::optional<std::filesystem::path> downloads_dir;  // files the core saves go here
+    std::optional<std::filesystem::path> open_file;      // the answer of every open-file dialog
 };
 
 struct ShowHelp {};
@@ -31,7 +32,7 @@ struct CommandLineError {
 
 inline constexpr std::string_view usage_text =
     "usage: corvexa-web [--port N] [--data-dir DIR] [--ui-dist DIR] [--api-port N] [--test-hooks]\n"
-    "                   [--downloads-dir DIR]\n"
+    "                   [--downloads-dir DIR] [--open-file FILE]\n"
     "  --port N        listen on 127.0.0.1:N (default: a free port)\n"
     "  --data-dir DIR  folder of the client's data (default: "
     "~/.local/share/com.corvexa.corvexaapp/web)\n"
@@ -41,7 +42,9 @@ inline constexpr std::string_view usage_text =
     "                  *.localhost servers\n"
     "  --test-hooks    add the dev.* methods browser tests use to read and write the store\n"
     "  --downloads-dir DIR  save files the core writes (key backup) into DIR at once, as a\n"
-    "                  browser's downloads do, instead of answering no save dialog\n";
+    "                  browser's downloads do, instead of answering no save dialog\n"
+    "  --open-file FILE  answer every open-file dialog (contacts import) with FILE while it\n"
+    "                  exists, as if the person picked it; while it does not, as cancelled\n";
 
 // `settings` with every server's port replaced by `port` (scheme and host kept).
 using net::with_api_port;

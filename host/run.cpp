@@ -15,6 +15,7 @@
 #include "big_stack_thread.h"
 #include "main_window.h"
 #include "net/api_port.h"
+#include "open_file_dialog.h"
 #include "save_file_dialog.h"
 #include "smoke_probe.h"
 #include "store/durable_file.h"
@@ -115,9 +116,10 @@ int run(int argc, char** argv) {
     const std::filesystem::path data_dir(data_folder.toStdString());
     // Owner-only (0700) before the core or the web profile writes anything into it.
     store::ensure_private_directory(data_dir);
-    app::CoreRuntime core({.data_dir = data_dir,
-                           .api_settings = api_settings_option(argc, argv),
-                           .host = {.save_file = native_save_file_picker()}});
+    app::CoreRuntime core(
+        {.data_dir = data_dir,
+         .api_settings = api_settings_option(argc, argv),
+         .host = {.save_file = native_save_file_picker(), .open_file = native_open_file_picker()}});
 
     const std::unique_ptr<QWebEngineProfile> profile = make_web_profile(*context);
     const std::optional<QString> smoke_path = smoke_test_path(argc, argv);

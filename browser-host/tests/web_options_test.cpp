@@ -9,8 +9,8 @@ namespace {
 
 TEST(WebOptions, ReadsEveryOptionInBothSpellings) {
     const std::vector<std::string_view> arguments = {
-        "--port",          "8123",        "--data-dir=/tmp/data", "--ui-dist", "ui/dist",
-        "--api-port=9001", "--test-hooks"};
+        "--port",          "8123",         "--data-dir=/tmp/data", "--ui-dist",      "ui/dist",
+        "--api-port=9001", "--test-hooks", "--open-file",          "/tmp/people.vcf"};
     const auto parsed = parse_web_options(arguments);
     ASSERT_TRUE(std::holds_alternative<WebOptions>(parsed));
     const auto& options = std::get<WebOptions>(parsed);
@@ -19,6 +19,7 @@ TEST(WebOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(options.ui_dist, std::filesystem::path("ui/dist"));
     EXPECT_EQ(options.api_port, 9001);
     EXPECT_TRUE(options.test_hooks);
+    EXPECT_EQ(options.open_file, std::filesystem::path("/tmp/people.vcf"));
 }
 
 TEST(WebOptions, ApiPortReplacesOnlyThePortOfEachServer) {
@@ -44,8 +45,9 @@ TEST(WebOptions, DefaultsToAnyFreePortAndTheBuiltInUi) {
 
 TEST(WebOptions, RefusesWhatItCannotUse) {
     const std::vector<std::vector<std::string_view>> wrong = {
-        {"--port"},    {"--port", "65536"}, {"--port", "-1"}, {"--port", "80x"},   {"--port="},
-        {"--ui-dist"}, {"--verbose"},       {"8080"},         {"--api-port", "0"}, {"--api-port"},
+        {"--port"},          {"--port", "65536"}, {"--port", "-1"}, {"--port", "80x"},
+        {"--port="},         {"--ui-dist"},       {"--verbose"},    {"8080"},
+        {"--api-port", "0"}, {"--api-port"},      {"--open-file"},
     };
     for (const auto& arguments : wrong) {
         EXPECT_TRUE(std::holds_alternative<CommandLineError>(parse_web_options(arguments)))

@@ -6,6 +6,7 @@
 #include "app/navigation/navigation_methods.h"
 #include "base/build_settings.h"
 #include "chats/chats_methods.h"
+#include "contacts/contacts_methods.h"
 #include "content_check/content_check_methods.h"
 #include "counters/realtime_methods.h"
 #include "dates/dates_methods.h"
@@ -23,8 +24,10 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
     const auto user_agent = [&ui = context.ui] { return ui.user_agent; };
 
     add_app_methods(registry, context.ui, context.store);
-    add_store_methods(registry,
-                      {.store = context.store, .preferred_languages = preferred_languages});
+    add_store_methods(registry, {.store = context.store,
+                                 .preferred_languages = preferred_languages,
+                                 .publish = api.publish_update});
+    add_settings_screen_methods(registry, {.api = api, .preferred_languages = preferred_languages});
     add_navigation_methods(registry, {.store = context.store,
                                       .api = api,
                                       .loop = context.loop,
@@ -91,6 +94,13 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
                     }
                 },
             .share_site = std::string(settings::kShareSite)}));
+    contacts::add_contacts_methods(
+        registry, std::make_shared<contacts::ContactsServices>(
+                      contacts::ContactsServices{.api = api,
+                                                 .pool = context.pool,
+                                                 .user_agent = user_agent,
+                                                 .open_file = context.host.open_file,
+                                                 .share_site = std::string(settings::kShareSite)}));
     content_check::add_content_check_methods(
         registry, std::make_shared<content_check::ContentChecker>(
                       context.pool, content_check::embedded_model_files()));

@@ -152,6 +152,20 @@ std::optional<std::string> normalized_email(std::string_view text) {
     return lowered;
 }
 
+std::string phone_region(std::string_view international) {
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    PhoneNumber number;
+    std::string region;
+    if (util.Parse(std::string(trimmed(international)), "ZZ", &number) ==
+            PhoneNumberUtil::NO_PARSING_ERROR &&
+        util.IsValidNumber(number)) {
+        util.GetRegionCodeForNumber(number, &region);
+    }
+    return region == "ZZ" || region == "001" ? std::string() : region;
+}
+
 std::optional<ContactEntry> normalized_contact(const RawContact& raw,
                                                std::string_view default_region) {
     ContactEntry entry{.name = std::string(trimmed(raw.name))};

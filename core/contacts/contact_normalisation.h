@@ -26,6 +26,10 @@ namespace corvexa::contacts {
 // last label starts with a letter. Spaces around it are dropped; nothing otherwise.
 [[nodiscard]] std::optional<std::string> normalized_email(std::string_view text);
 
+// The region (ISO 3166 code) of a valid international number ("+442079460018": "GB"); empty
+// for anything else. The user's own main phone tells where their national numbers are from.
+[[nodiscard]] std::string phone_region(std::string_view international);
+
 struct RawContact {
     std::string name;
     std::vector<std::string> phones;

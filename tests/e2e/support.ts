@@ -62,6 +62,8 @@ export interface CoreOptions {
   testHooks?: boolean;
   /** A data folder to keep (a restart of the same client); by default a fresh one, removed on stop. */
   dataDir?: string;
+  /** The file every open-file dialog answers while it exists (absent: the dialog is cancelled). */
+  openFile?: string;
 }
 
 export async function startCore(options: CoreOptions = {}): Promise<RunningCore> {
@@ -72,6 +74,9 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
   }
   if (options.testHooks) {
     args.push('--test-hooks');
+  }
+  if (options.openFile) {
+    args.push('--open-file', options.openFile);
   }
   // A UI build folder to serve instead of the one built into corvexa-web (UI work without relinking).
   if (process.env.CORVEXA_UI_DIST) {
@@ -303,11 +308,12 @@ export function useSignedInClients() {
    * A client of the devserver account `username` (made when missing). By default its store is given
    * tokens directly; `throughLogin` signs in with the e-mail code on the sign-in screen instead, so
    * the session start runs (the account's key pair is made and uploaded, as for a new device).
+   * `openFile` is the file the client's open-file dialog answers (the contacts import).
    */
   async function signedIn(
     username: string,
     fields: { first_name?: string; last_name?: string } = {},
-    options: { throughLogin?: boolean } = {},
+    options: { throughLogin?: boolean; openFile?: string } = {},
   ): Promise<SignedInClient> {
     const { devserver, browser } = shared;
     const email = `${username}@example.com`;
@@ -315,7 +321,7 @@ export function useSignedInClients() {
       access: string;
       refresh: string;
     };
-    const core = await startCore({ apiPort: devserver.port, testHooks: true });
+    const core = await startCore({ apiPort: devserver.port, testHooks: true, openFile: options.openFile });
     const control = await controlPage(browser, core);
     await control.call('store.applyFirstRunDefaults');
     const page = await openAppPage(browser);
