@@ -39,19 +39,6 @@ bool word_character_at(std::u16string_view text, std::size_t index) {
     return is_word_character(unit);
 }
 
-bool occurs_as_words(std::u16string_view text, std::u16string_view entry) {
-    if (entry.empty()) {
-        return false;
-    }
-    for (auto at = text.find(entry); at != std::u16string_view::npos;
-         at = text.find(entry, at + 1)) {
-        if (!word_character_before(text, at) && !word_character_at(text, at + entry.size())) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 bool is_word_character(char32_t code_point) {
@@ -68,16 +55,31 @@ Vocabulary make_vocabulary(std::span<const std::string> texts) {
     vocabulary.entries.reserve(texts.size());
     for (const std::string& text : texts) {
         vocabulary.entries.push_back(lower_case(text));
+        if (!vocabulary.entries.back().empty()) {
+            vocabulary.by_first_unit[vocabulary.entries.back().front()].push_back(
+                vocabulary.entries.size() - 1);
+        }
     }
     return vocabulary;
 }
 
 std::vector<std::uint8_t> vectorise(std::string_view text, const Vocabulary& vocabulary) {
-    const std::u16string lowered = lower_case(text);
-    std::vector<std::uint8_t> inputs;
-    inputs.reserve(vocabulary.entries.size());
-    for (const std::u16string& entry : vocabulary.entries) {
-        inputs.push_back(occurs_as_words(lowered, entry) ? 1 : 0);
+    const std::u16string lowered_text = lower_case(text);
+    const std::u16string_view lowered = lowered_text;
+    std::vector<std::uint8_t> inputs(vocabulary.entries.size(), 0);
+    for (std::size_t at = 0; at < lowered.size(); ++at) {
+        const auto starting = vocabulary.by_first_unit.find(lowered[at]);
+        if (starting == vocabulary.by_first_unit.end()) {
+            continue;
+        }
+        for (const std::size_t index : starting->second) {
+            const std::u16string& entry = vocabulary.entries[index];
+            if (inputs[index] == 0 && lowered.substr(at, entry.size()) == entry &&
+                !word_character_before(lowered, at) &&
+                !word_character_at(lowered, at + entry.size())) {
+                inputs[index] = 1;
+            }
+        }
     }
     return inputs;
 }

@@ -12,13 +12,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace corvexa::content_check {
 
-// The entries in the network's input order, each lower-cased, as UTF-16.
+// The entries in the network's input order, each lower-cased, as UTF-16, and the indexes of the
+// entries by their first code unit (so a text is scanned once, not once per entry).
 struct Vocabulary {
     std::vector<std::u16string> entries;
+    std::unordered_map<char16_t, std::vector<std::size_t>> by_first_unit;
 };
 
 [[nodiscard]] bool is_word_character(char32_t code_point);
