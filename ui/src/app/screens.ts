@@ -27,4 +27,11 @@ export const screens: Record<string, ScreenLoader> = {
   Chats: () => import('@/chats/Chats.vue'),
   ChatsSearch: () => import('@/chats/ChatsSearch.vue'),
   Chat: () => import('@/chats/Chat.vue'),
+  Account: () => import('@/account/Account.vue'),
+  AccountSettings: () => import('@/account/AccountSettings.vue'),
+  AccountCustomization: () => import('@/account/AccountCustomization.vue'),
+  Stats: () => import('@/account/Stats.vue'),
+  DeleteAccount: () => import('@/account/DeleteAccount.vue'),
+  AppSettings: () => import('@/settings/AppSettings.vue'),
+  AboutApp: () => import('@/settings/AboutApp.vue'),
 };
