@@ -36,11 +36,13 @@ struct AccountServices {
 void add_account_methods(bridge::MethodRegistry& registry, AccountServices services);
 
 // Its parts: the screens before sign-in (auth.* but scanText), the signed-in client's methods
-// (auth.scanText, sessions.*, account.refresh), and the session's end (session.*,
-// onboarding.finish, account.display).
+// (auth.scanText, sessions.*, account.refresh), the session's end (session.*,
+// onboarding.finish, account.display) and the profile screens (profile.*).
 void add_sign_in_methods(bridge::MethodRegistry& registry, AccountServices services);
 void add_signed_in_methods(bridge::MethodRegistry& registry, net::ApiContext& api);
 void add_session_methods(bridge::MethodRegistry& registry, net::ApiContext& api,
                          std::filesystem::path data_dir);
+// profile.*: the account panel, the profile editor and the other profile screens.
+void add_profile_methods(bridge::MethodRegistry& registry, net::ApiContext& api);
 
 }  // namespace corvexa::account

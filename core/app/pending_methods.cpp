@@ -3,7 +3,6 @@
 // its area registers the real method (and removes it here).
 #include "app/methods.h"
 #include "bridge/typed_method.h"
-#include "contract/account.h"
 #include "contract/app.h"
 #include "contract/contacts.h"
 
@@ -28,16 +27,9 @@ void add_all_pending(bridge::MethodRegistry& registry) {
 
 void add_pending_methods(bridge::MethodRegistry& registry) {
     namespace app = contract::app;
-    namespace account = contract::account;
     namespace contacts = contract::contacts;
     // Incoming calls: the calls area.
     add_all_pending<app::CallsStartIncomingPoll, app::CallsStopIncomingPoll>(registry);
-    // The profile screens: the account area.
-    add_all_pending<
-        account::ProfilePanel, account::ProfileEditor, account::ProfileUpdate,
-        account::ProfileAddContact, account::ProfileResendContact, account::ProfileConfirmContact,
-        account::ProfileDeleteContact, account::ProfileSetPrivacy, account::ProfileBackgrounds,
-        account::ProfileSetBackground, account::ProfileStats, account::ProfileDeactivate>(registry);
     // The settings and about screens.
     add_all_pending<app::SettingsReaders, app::SettingsUseSystemLanguage, app::SettingsSetPush,
                     app::MaintenanceTestConnection, app::MaintenanceTestPush,
