@@ -38,6 +38,8 @@ export interface AccountSettingsState {
   initial: EditableValues;
   showTimezone: boolean;
   showWeekStart: boolean;
+  /** Whether a new avatar image can be chosen (the media upload is part of the client). */
+  avatarUpload: boolean;
   timezones: string[];
   /** What is typed in the main contact fields (read-only once one is stored). */
   mainEmail: string;
@@ -97,6 +99,7 @@ export function createAccountSettings(screen: ScreenSignal, wait: (milliseconds:
     initial: emptyValues(),
     showTimezone: false,
     showWeekStart: false,
+    avatarUpload: false,
     timezones: [],
     mainEmail: '',
     mainPhone: '',
@@ -144,6 +147,7 @@ export function createAccountSettings(screen: ScreenSignal, wait: (milliseconds:
       showProfile(editor.profile);
       state.showTimezone = editor.showTimezone;
       state.showWeekStart = editor.showWeekStart;
+      state.avatarUpload = editor.avatarUpload;
       state.timezones = editor.timezones;
       state.extraEmails = editor.extraEmails;
       state.extraPhones = editor.extraPhones;

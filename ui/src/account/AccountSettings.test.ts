@@ -37,6 +37,7 @@ const editor = (fields: Partial<ProfileEditorResult> = {}): ProfileEditorResult 
   extraPhones: [],
   canDeleteMainEmail: false,
   canDeleteMainPhone: false,
+  avatarUpload: false,
   ...fields,
 });
 
