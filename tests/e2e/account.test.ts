@@ -61,6 +61,16 @@ describe('account screens', () => {
 
     await ann.page.locator(testId('account-entry-edit')).click();
     await expect.poll(() => pageReady(ann.page), { timeout: 20_000 }).toBe('AccountSettings');
+    // A narrow window shows the sub-screen alone; a wide one keeps the panel beside it.
+    const visiblePanels = () => ann.page.locator(`.account-layout ${testId('account-panel')}`).count();
+    expect(await visiblePanels()).toBe(0);
+    await ann.page.setViewportSize({ width: 1200, height: 800 });
+    await ann.open('/account/stats');
+    await expect.poll(() => pageReady(ann.page), { timeout: 20_000 }).toBe('Stats');
+    await expect.poll(visiblePanels, { timeout: 10_000 }).toBe(1);
+    await expect.poll(() => ann.page.locator(testId('stats-row')).count(), { timeout: 10_000 }).toBe(35);
+    await expect.poll(() => ann.page.locator(testId('stats-total')).textContent()).toMatch(/^\d+$/);
+    await ann.page.screenshot({ path: screenshotPath('account-wide-stats') });
   });
 
   it('keeps edited names, time zone and first day of the week across a reload', async () => {
