@@ -20,6 +20,7 @@
 #include "contract/account.h"
 #include "store/device_id.h"
 #include "store/keys/account.h"
+#include "store/keys/settings.h"
 
 namespace corvexa::account {
 namespace {
@@ -140,11 +141,15 @@ CancelRegistration left_with(const CancellationScope& opener, const SharedState&
 }
 
 Task<Result<api::AuthOpenLogin::Result>> open_login(SharedState state, CancellationScope opener) {
-    // The push service signs in again as a stored user name whenever this screen opens.
+    // The push service signs in again as a stored user name whenever this screen opens, unless
+    // the push switch of the settings is off.
     const json username =
         co_await state->services.api.store.get(store::Record::Account, account_keys::kUsername);
+    const json push_switch = co_await state->services.api.store.get(
+        store::Record::Settings, store::keys::settings::kPushNotifications);
     std::optional<std::string> push_username;
-    if (username.is_string() && !username.get<std::string>().empty()) {
+    if (push_switch != json(false) && username.is_string() &&
+        !username.get<std::string>().empty()) {
         push_username = username.get<std::string>();
     }
     const json access =

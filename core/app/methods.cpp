@@ -22,8 +22,10 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
     const auto user_agent = [&ui = context.ui] { return ui.user_agent; };
 
     add_app_methods(registry, context.ui, context.store);
-    add_store_methods(registry,
-                      {.store = context.store, .preferred_languages = preferred_languages});
+    add_store_methods(registry, {.store = context.store,
+                                 .preferred_languages = preferred_languages,
+                                 .publish = api.publish_update});
+    add_settings_screen_methods(registry, {.api = api, .preferred_languages = preferred_languages});
     add_navigation_methods(registry, {.store = context.store,
                                       .api = api,
                                       .loop = context.loop,

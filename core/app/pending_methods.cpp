@@ -30,11 +30,6 @@ void add_pending_methods(bridge::MethodRegistry& registry) {
     namespace contacts = contract::contacts;
     // Incoming calls: the calls area.
     add_all_pending<app::CallsStartIncomingPoll, app::CallsStopIncomingPoll>(registry);
-    // The settings and about screens.
-    add_all_pending<app::SettingsReaders, app::SettingsUseSystemLanguage, app::SettingsSetPush,
-                    app::MaintenanceTestConnection, app::MaintenanceTestPush,
-                    app::MaintenanceRecountCounters, app::MaintenanceResetAll, app::AboutInfo>(
-        registry);
     // The contacts, user profile and blocked users screens.
     add_all_pending<contacts::ContactsList, contacts::ContactsResync, contacts::ContactsImportFile,
                     contacts::ContactsUploadBackup, contacts::ContactsDeleteAll,

@@ -1,6 +1,7 @@
 #include "app/settings_readers.h"
 
 #include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "store/keys/settings.h"
@@ -32,6 +33,18 @@ std::string text(const nlohmann::json& settings, std::string_view key, std::stri
 }
 
 }  // namespace
+
+bool is_followed_setting(std::string_view key) {
+    namespace keys = store::keys::settings;
+    constexpr std::array<std::string_view, 6> kFollowed{
+        keys::kTheme,
+        keys::kLanguage,
+        keys::kUseCustomTimezone,
+        keys::kUseFirstDayOfTheWeekBasedOnCurrentLocation,
+        keys::kReplaceMomentsWithBlogs,
+        keys::kReplaceCallsWithContacts};
+    return std::ranges::find(kFollowed, key) != kFollowed.end();
+}
 
 std::string catalogue_language(std::string_view stored) {
     return has_catalogue(stored) ? std::string(stored) : std::string("en");

@@ -21,6 +21,11 @@ inline constexpr std::array<std::string_view, 6> kCatalogueLanguages{"en", "ru",
 // catalogue ("de-AT" gives "de"), else English.
 [[nodiscard]] std::string system_language(std::span<const std::string> languages);
 
+// The settings other screens follow while shown (the theme, the language, the time zone and
+// week switches, the bottom menu's replacements): a change of one is published as
+// settings.changed.
+[[nodiscard]] bool is_followed_setting(std::string_view key);
+
 struct SettingsInputs {
     bool system_prefers_dark = false;
     std::string location_tag;  // the web view's first language tag, for the week's first day

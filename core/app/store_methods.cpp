@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/methods.h"
+#include "app/settings_readers.h"
 #include "base/build_settings.h"
 #include "bridge/typed_method.h"
 #include "contract/app.h"
@@ -68,6 +69,10 @@ Task<Result<Done>> settings_set(const SettingsServices& services, api::SettingsS
         co_return invalid_param("key");
     }
     co_await services.store.set(store::Record::Settings, params.key, params.value);
+    if (services.publish && is_followed_setting(params.key)) {
+        services.publish(
+            {{"type", "settings.changed"}, {"key", params.key}, {"value", params.value}});
+    }
     co_return Done{};
 }
 

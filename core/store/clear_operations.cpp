@@ -1,5 +1,6 @@
 #include "store/clear_operations.h"
 
+#include "store/keys/system.h"
 #include "store/store.h"
 
 namespace corvexa::store {
@@ -7,6 +8,13 @@ namespace corvexa::store {
 void clear_application_cache(SyncStore& store) {
     for (const Record record : kApplicationCacheRecords) {
         store.clear_record(record);
+    }
+    for (const StoreKey& entry : store.keys()) {
+        if (entry.record == Record::SystemData &&
+            entry.key != keys::system::kAreDefaultSettingsApplied &&
+            entry.key != keys::system::kBackendIp) {
+            store.remove(entry.record, entry.key);
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 // The store's clearing operations beyond clear():
-//  - clear application cache: clears every record but storedAccount, in a fixed order, so the
-//    user stays signed in; storedSystemData goes too, so the next start applies the first-run
-//    defaults again (the caller reloads);
+//  - clear application cache: the per-screen copies of server data go, in a fixed order; the
+//    account (sign-in and profile), the user's preferences (storedSettings) and the selected
+//    backend (storedApiServer, and stored_system_backend_ip with the first-run flag, so the next
+//    start does not write the first-run values over the preferences) stay; the rest of
+//    storedSystemData goes (the caller reloads);
 //  - remove every key: lists all keys and removes them one at a time (sign-out, session end,
 //    reset of all application data).
 #pragma once
@@ -16,11 +18,14 @@ namespace corvexa::store {
 class Store;
 class SyncStore;
 
-inline constexpr std::array<Record, 15> kApplicationCacheRecords = {
-    Record::Attachments,   Record::Blogs,     Record::Bookmarks,  Record::Calls,    Record::Chats,
-    Record::Contacts,      Record::ApiServer, Record::Events,     Record::Files,    Record::Market,
-    Record::Notifications, Record::Settings,  Record::SystemData, Record::Timeline, Record::Wallet,
+inline constexpr std::array<Record, 12> kApplicationCacheRecords = {
+    Record::Attachments, Record::Blogs,         Record::Bookmarks, Record::Calls,
+    Record::Chats,       Record::Contacts,      Record::Events,    Record::Files,
+    Record::Market,      Record::Notifications, Record::Timeline,  Record::Wallet,
 };
+// Kept by the application cache's clearing: whole records, and storedSystemData's keys.
+inline constexpr std::array<Record, 3> kApplicationCacheKeptRecords = {
+    Record::Account, Record::Settings, Record::ApiServer};
 
 void clear_application_cache(SyncStore& store);
 Task<> clear_application_cache(Store& store);

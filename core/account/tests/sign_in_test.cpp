@@ -66,6 +66,12 @@ TEST_F(SignIn, AnEmailCodeSignsInStoresTheSessionAndLandsOnTheTimeline) {
 
     // Signed in: the sign-in screen sends the person on, and the push service signs in again.
     EXPECT_EQ(method_value("auth.openLogin"), (json{{"signedIn", true}, {"pushUsername", "ann"}}));
+    // Not while the push switch of the settings is off.
+    store_.run_blocking([](store::SyncStore& store) {
+        store.set(store::Record::Settings, "stored_settings_pushNotifications", false);
+    });
+    EXPECT_EQ(method_value("auth.openLogin"),
+              (json{{"signedIn", true}, {"pushUsername", nullptr}}));
 }
 
 // A session start ends signed in or signed out, never between: a key step that keeps failing

@@ -133,7 +133,7 @@ TEST(CoreMethods, AccountDisplayNeverCarriesTokensOrThePrivateKey) {
     EXPECT_EQ(shown.dump().find("secret"), std::string::npos) << shown.dump();
 }
 
-TEST(CoreMethods, ClearApplicationCacheKeepsTheAccount) {
+TEST(CoreMethods, ClearApplicationCacheKeepsTheAccountAndPreferences) {
     const TempDir dir;
     CoreRuntime runtime({.data_dir = dir.path()});
     Connection ui(runtime);
@@ -142,8 +142,8 @@ TEST(CoreMethods, ClearApplicationCacheKeepsTheAccount) {
     ui.call("settings.set", {{"key", "stored_settings_theme"}, {"value", "dark"}});
 
     ui.call("store.clearApplicationCache");
-    EXPECT_TRUE(
-        ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"].is_null());
+    EXPECT_EQ(ui.call("settings.get", {{"key", "stored_settings_theme"}})["result"]["value"],
+              "dark");
     EXPECT_EQ(ui.call("account.display")["result"]["stored_account_timezone"], "UTC +00:00");
 }
 

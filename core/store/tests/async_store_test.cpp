@@ -119,11 +119,12 @@ TEST_F(AsyncStore, ClearingOperationsAndDefaultsRunThroughTheStoreThread) {
         co_await apply_first_run_defaults(store_, input);
         co_await mark_first_run_defaults_applied(store_);
         co_await store_.set(Record::Account, keys::account::kUsername, "ann");
+        co_await store_.set(Record::Wallet, "stored_wallet_anything", 1);
         co_await clear_application_cache(store_);
     }());
     EXPECT_EQ(run_on_loop(loop_, store_.get(Record::Account, keys::account::kUsername)), "ann");
-    EXPECT_TRUE(
-        run_on_loop(loop_, store_.get(Record::Settings, keys::settings::kLanguage)).is_null());
+    EXPECT_EQ(run_on_loop(loop_, store_.get(Record::Settings, keys::settings::kLanguage)), "es");
+    EXPECT_TRUE(run_on_loop(loop_, store_.get(Record::Wallet, "stored_wallet_anything")).is_null());
 
     run_on_loop(loop_, remove_every_key(store_));
     EXPECT_TRUE(run_on_loop(loop_, store_.keys()).empty());

@@ -142,31 +142,41 @@ TEST_F(StoreOperations, DefaultsFillOnlyMissingKeys) {
     EXPECT_EQ(store_.get(Record::SystemData, keys::system::kAreDefaultSettingsApplied), true);
 }
 
-TEST_F(StoreOperations, ClearingTheApplicationCacheKeepsTheAccountOnly) {
+// "You'll remain logged in": the account, the preferences and the selected backend stay.
+TEST_F(StoreOperations, ClearingTheApplicationCacheKeepsAccountPreferencesAndBackend) {
     store_.set(Record::Account, keys::account::kAccessToken, "access");
     store_.set(Record::Account, keys::account::kUsername, "ann");
     apply_first_run_defaults(store_, {{"en"}, "https://res.example.com"});
     mark_first_run_defaults_applied(store_);
+    store_.set(Record::Settings, keys::settings::kTheme, "dark");
     store_.set(Record::Chats, keys::chat_key("1", keys::ChatPart::Messages), json::array());
     store_.set(Record::ApiServer, keys::api_server::kApiServer, "https://api.example.com");
+    store_.set(Record::SystemData, keys::system::kBackendIp, "https://own.example.com");
+    store_.set(Record::SystemData, keys::system::kAllReactions, json::array());
     store_.set(Record::Wallet, "stored_wallet_anything", 1);
 
     clear_application_cache(store_);
 
     EXPECT_EQ(store_.get(Record::Account, keys::account::kAccessToken), "access");
     EXPECT_EQ(store_.get(Record::Account, keys::account::kUsername), "ann");
-    EXPECT_TRUE(store_.get(Record::SystemData, keys::system::kAreDefaultSettingsApplied).is_null());
-    for (const StoreKey& entry : store_.keys()) {
-        EXPECT_EQ(entry.record, Record::Account) << entry.key;
-    }
-    EXPECT_TRUE(store_.get(Record::Settings, keys::settings::kTheme).is_null());
+    EXPECT_EQ(store_.get(Record::Settings, keys::settings::kTheme), "dark");
+    EXPECT_EQ(store_.get(Record::ApiServer, keys::api_server::kApiServer),
+              "https://api.example.com");
+    EXPECT_EQ(store_.get(Record::SystemData, keys::system::kBackendIp), "https://own.example.com");
+    // Still applied: the next start does not write the first-run values over the preferences.
+    EXPECT_EQ(store_.get(Record::SystemData, keys::system::kAreDefaultSettingsApplied), true);
+    EXPECT_TRUE(store_.get(Record::SystemData, keys::system::kAllReactions).is_null());
+    EXPECT_TRUE(store_.get(Record::Chats, keys::chat_key("1", keys::ChatPart::Messages)).is_null());
+    EXPECT_TRUE(store_.get(Record::Wallet, "stored_wallet_anything").is_null());
 }
 
-TEST_F(StoreOperations, ApplicationCacheCoversEveryRecordButTheAccountOnce) {
-    std::set<Record> cleared(kApplicationCacheRecords.begin(), kApplicationCacheRecords.end());
-    EXPECT_EQ(cleared.size(), kApplicationCacheRecords.size());
-    EXPECT_EQ(cleared.size() + 1, kRecordNames.size());
-    EXPECT_EQ(cleared.count(Record::Account), 0U);
+TEST_F(StoreOperations, ApplicationCacheSortsEveryRecordOnce) {
+    std::set<Record> sorted(kApplicationCacheRecords.begin(), kApplicationCacheRecords.end());
+    sorted.insert(kApplicationCacheKeptRecords.begin(), kApplicationCacheKeptRecords.end());
+    sorted.insert(Record::SystemData);  // key by key
+    EXPECT_EQ(sorted.size(),
+              kApplicationCacheRecords.size() + kApplicationCacheKeptRecords.size() + 1);
+    EXPECT_EQ(sorted.size(), kRecordNames.size());
 }
 
 TEST_F(StoreOperations, RemoveEveryKeyEmptiesTheStore) {
