@@ -6,7 +6,9 @@ import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import type { ScreenSignal } from '@/app/screenLifecycle';
 import { isNoResult } from '@/core';
+import { pushHooks } from '@/app/pushHooks';
 import { maintenance, settings, store, type SettingsReadersResult } from '@/core/app';
+import { counters } from '@/core/counters';
 import { media } from '@/core/media';
 import { applySetting } from './applySetting';
 
@@ -142,7 +144,9 @@ export function createAppSettings(screen: ScreenSignal, environment: Environment
     state.values[name] = value;
     try {
       if (name === 'pushNotifications') {
-        await settings.setPush({ enabled: value === true }, options());
+        // The push switch takes effect on this device: signed in again as the user, or out.
+        const { pushUsername } = await settings.setPush({ enabled: value === true }, options());
+        void (pushUsername ? pushHooks.signIn(pushUsername) : pushHooks.signOut());
       } else {
         await settings.set({ key: settingPrefix + name, value }, options());
       }
@@ -189,9 +193,22 @@ export function createAppSettings(screen: ScreenSignal, environment: Environment
   }
 
   const actions: Record<MaintenanceAction, () => Promise<ActionNotice>> = {
-    testPush: async () => ((await maintenance.testPush({}, options())).sent ? 'pushSent' : 'failed'),
+    testPush: async () => {
+      // The push identity signs in afresh before the service is asked for a test notification.
+      const { pushUsername } = await settings.readers({ systemPrefersDark: environment.systemPrefersDark(), languages: environment.languages() }, options());
+      if (pushUsername) {
+        await pushHooks.signIn(pushUsername);
+      }
+      return (await maintenance.testPush({}, options())).sent ? 'pushSent' : 'failed';
+    },
     testConnection: async () => ((await maintenance.testConnection({}, options())).stable ? 'stable' : 'unstable'),
-    recount: async () => ((await maintenance.recountCounters({}, options())).recounted ? 'recounted' : 'failed'),
+    recount: async () => {
+      if (!(await maintenance.recountCounters({}, options())).recounted) {
+        return 'failed';
+      }
+      await counters.reload({}, options());
+      return 'recounted';
+    },
     clearMedia: async () => {
       await media.clearCache({}, options());
       environment.reload();

@@ -1,10 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { debugState } from '@/app/debugLog';
+import { pushHooks } from '@/app/pushHooks';
 import { eventBus } from '@/app/eventBus';
 import { i18n } from '@/app/i18n';
 import { fakeCore } from '@/core/fakeCore.testing';
 import { CoreError } from '@/core';
 import type { SettingsReadersResult } from '@/core/app';
+import type { CountersReloadResult } from '@/core/counters';
 import { followSettingChanges } from './applySetting';
 import { createAppSettings, languageChoice, type Environment } from './AppSettings.state';
 
@@ -22,6 +24,7 @@ const readers = (fields: Partial<SettingsReadersResult> = {}): SettingsReadersRe
   replaceMomentsWithBlogs: false,
   replaceCallsWithContacts: false,
   debugMode: false,
+  pushUsername: 'ann',
   ...fields,
 });
 
@@ -53,6 +56,7 @@ describe('settings screen', () => {
   });
 
   afterEach(() => {
+    vi.restoreAllMocks();
     eventBus.$off('updatereplaceMomentsWithBlogsValue');
     document.documentElement.classList.remove('ion-palette-dark');
     i18n.global.locale.value = 'en';
@@ -87,11 +91,16 @@ describe('settings screen', () => {
     expect(stored).toMatchObject({ stored_settings_theme: 'dark', stored_settings_language: 'fr', stored_settings_replaceMomentsWithBlogs: true });
   });
 
-  it('turns push off and on through the push switch, and shows the old value when a change fails', async () => {
+  it('signs this device out of push and in again through the push switch, and shows the old value when a change fails', async () => {
     const screen = await open();
-    fakeCore.answers.set('settings.setPush', () => ({}));
+    const identity: string[] = [];
+    vi.spyOn(pushHooks, 'signIn').mockImplementation(async (username) => void identity.push(`in ${username}`));
+    vi.spyOn(pushHooks, 'signOut').mockImplementation(async () => void identity.push('out'));
+    fakeCore.answers.set('settings.setPush', (params) => ({ pushUsername: params.enabled ? 'ann' : null }));
     await screen.set('pushNotifications', false);
-    expect(fakeCore.callsOf('settings.setPush')[0]?.params).toEqual({ enabled: false });
+    await screen.set('pushNotifications', true);
+    expect(fakeCore.callsOf('settings.setPush').map((call) => call.params)).toEqual([{ enabled: false }, { enabled: true }]);
+    expect(identity).toEqual(['out', 'in ann']);
     expect(fakeCore.callsOf('settings.set')).toEqual([]);
 
     fakeCore.answers.set('settings.set', () => Promise.reject(new CoreError(-32000, 'store closed')));
@@ -140,8 +149,21 @@ describe('settings screen', () => {
     fakeCore.answers.set('maintenance.testConnection', () => ({ stable: outcome }));
     fakeCore.answers.set('maintenance.testPush', () => ({ sent: outcome }));
     fakeCore.answers.set('maintenance.recountCounters', () => ({ recounted: outcome }));
+    fakeCore.answers.set('counters.reload', () => ({}) as CountersReloadResult);
     const screen = await open();
     expect(await screen.run(action)).toBe(notice);
+  });
+
+  it('signs push in afresh before the test notification, and reloads the counters after a recount', async () => {
+    const order: string[] = [];
+    vi.spyOn(pushHooks, 'signIn').mockImplementation(async (username) => void order.push(`push in ${username}`));
+    fakeCore.answers.set('maintenance.testPush', () => (order.push('test'), { sent: true }));
+    fakeCore.answers.set('maintenance.recountCounters', () => (order.push('recount'), { recounted: true }));
+    fakeCore.answers.set('counters.reload', () => (order.push('reload'), {}) as CountersReloadResult);
+    const screen = await open();
+    await screen.run('testPush');
+    await screen.run('recount');
+    expect(order).toEqual(['push in ann', 'test', 'recount', 'reload']);
   });
 
   it('runs one action at a time', async () => {
