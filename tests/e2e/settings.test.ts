@@ -54,7 +54,9 @@ describe('application settings', () => {
     const { page } = ann;
     // Moments exist for this user, so the bottom menu may lead to them.
     await ann.control.call('dev.storeSet', { record: 'storedBlogs', key: 'stored_blogs_moments', value: [] });
-    await ann.control.call('dev.storeSet', { record: 'storedAccount', key: 'stored_account_week_start', value: 3 });
+    // The account's own first day of the week: Wednesday.
+    await ann.control.call('account.refresh');
+    await ann.control.call('profile.update', { weekStart: 3 });
 
     // The settings are reached from a main screen, whose bottom menu stays mounted beneath them.
     await ann.open('/timeline');
