@@ -156,4 +156,18 @@ describe('account screens', () => {
     // Now the phone is the only main contact: it cannot be deleted.
     expect(await page.locator(testId('main-phone-delete')).count()).toBe(0);
   });
+
+  it('shows the background choice, and deactivation signs the account out', async () => {
+    const ann = await signedIn(uniqueName('leave'));
+    await ann.open('/account/customization');
+    await expect.poll(() => pageReady(ann.page), { timeout: 20_000 }).toBe('AccountCustomization');
+    await ann.page.locator(testId('customization-none')).waitFor({ timeout: 10_000 });
+    expect(await ann.page.locator(testId('customization-apply')).evaluate((button) => (button as HTMLElement & { disabled: boolean }).disabled)).toBe(true);
+
+    await ann.open('/account/delete');
+    await expect.poll(() => pageReady(ann.page), { timeout: 20_000 }).toBe('DeleteAccount');
+    await ann.page.locator(testId('delete-confirm')).click();
+    await expect.poll(() => ann.stored('stored_account_access_token'), { timeout: 15_000 }).toBeNull();
+    await expect.poll(() => new URL(ann.page.url()).pathname, { timeout: 20_000 }).not.toBe('/account/delete');
+  });
 });

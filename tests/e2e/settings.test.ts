@@ -135,4 +135,13 @@ describe('application settings', () => {
     await expect.poll(() => ann.stored('stored_account_access_token'), { timeout: 10_000 }).toBeNull();
     await expect.poll(() => path(ann.page), { timeout: 20_000 }).not.toBe('/settings');
   });
+
+  it('shows the version and the date of the build on the about screen', async () => {
+    const ann = await signedIn(uniqueName('about'));
+    await ann.open('/about');
+    await expect.poll(() => pageReady(ann.page), { timeout: 20_000 }).toBe('AboutApp');
+    await expect.poll(() => ann.page.locator(testId('about-version')).textContent(), { timeout: 10_000 }).toMatch(/^\d+\.\d+\.\d+/);
+    // A long English date such as "December 16, 2026".
+    expect(await ann.page.locator(testId('about-last-updated')).textContent()).toMatch(/^[A-Z][a-z]+ \d{1,2}, \d{4}$/);
+  });
 });
