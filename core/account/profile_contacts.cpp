@@ -81,11 +81,11 @@ std::string ProfileService::challenge_key(const ContactRef& contact) {
     return contact.main ? key.append(":main") : key.append(":extra:").append(contact.value);
 }
 
-void ProfileService::remember(const ContactRef& contact, Challenge challenge) {
+void ProfileService::remember(const ContactRef& contact, const Challenge& challenge) {
     ContactRef answered = contact;
     answered.value = challenge.value;
     challenges_[challenge_key(answered)] = challenge;
-    challenges_[challenge_key(contact)] = std::move(challenge);
+    challenges_[challenge_key(contact)] = challenge;
 }
 
 Task<api::ContactStep> ProfileService::step(const ContactRef& contact, bool done,

@@ -72,7 +72,7 @@ class ProfileService {
     };
 
     static std::string challenge_key(const ContactRef& contact);
-    void remember(const ContactRef& contact, Challenge challenge);
+    void remember(const ContactRef& contact, const Challenge& challenge);
     // The contact's step answer: the profile for a main contact, the kind's extras for an extra.
     Task<contract::account::ContactStep> step(const ContactRef& contact, bool done,
                                               std::string_view notice = {});

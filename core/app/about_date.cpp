@@ -83,7 +83,7 @@ std::string long_build_date(std::string_view iso_date, std::string_view language
     const UDate moment = calendar.getTime(status);
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createInstanceForSkeleton("yMMMMd", locale, status));
-    if (U_FAILURE(status) || !format) {
+    if (U_FAILURE(status) != 0 || !format) {
         return std::string(iso_date);
     }
     format->setTimeZone(*utc);
