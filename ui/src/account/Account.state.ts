@@ -1,5 +1,7 @@
 // The account panel: the stored profile, its entries and where each leads. The panel is the
 // /account screen and sits beside the account sub-screens on a wide window.
+import { defineCustomElement as defineAlert } from '@ionic/core/components/ion-alert.js';
+import { alertController } from '@ionic/core/components';
 import { reactive } from 'vue';
 import { debugLog } from '@/app/debugLog';
 import { translate } from '@/app/i18n';
@@ -68,8 +70,24 @@ export function displayName(view: ProfileView): string {
   return name === '' ? view.username : name;
 }
 
-/** Hands the profile link to the system's share service, else copies it. */
-export async function shareProfile(link: string): Promise<void> {
+/** Shows the link with "Copy url"; true when the person chose to copy it. */
+export async function offerLink(link: string): Promise<boolean> {
+  defineAlert();
+  const alert = await alertController.create({
+    header: translate('profile.share.dialogTitle'),
+    message: link,
+    buttons: [
+      { text: translate('profile.panel.close'), role: 'cancel' },
+      { text: translate('profile.share.copy'), role: 'confirm' },
+    ],
+  });
+  await alert.present();
+  const { role } = await alert.onDidDismiss();
+  return role === 'confirm';
+}
+
+/** Hands the profile link to the system's share service, else offers it to copy. */
+export async function shareProfile(link: string, offer: (link: string) => Promise<boolean> = offerLink): Promise<void> {
   if (link === '') {
     return;
   }
@@ -78,8 +96,11 @@ export async function shareProfile(link: string): Promise<void> {
       await navigator.share({ title: translate('profile.share.title'), text: translate('profile.share.text'), url: link });
       return;
     } catch {
-      // Declined or not possible here: the link is copied instead.
+      // Declined or not possible here: the link is offered to copy instead.
     }
+  }
+  if (!(await offer(link))) {
+    return;
   }
   try {
     await navigator.clipboard.writeText(link);
@@ -89,7 +110,7 @@ export async function shareProfile(link: string): Promise<void> {
   }
 }
 
-export function createAccountPanel(screen: ScreenSignal) {
+export function createAccountPanel(screen: ScreenSignal, offer: (link: string) => Promise<boolean> = offerLink) {
   const state = reactive<AccountPanelState>({ loaded: false, profile: null, specialist: 'sheet', shareLink: '' });
 
   async function load(): Promise<void> {
@@ -112,7 +133,7 @@ export function createAccountPanel(screen: ScreenSignal) {
     if (entry.path !== undefined) {
       navigate(entry.path);
     } else if (entry.key === 'share') {
-      await shareProfile(state.shareLink);
+      await shareProfile(state.shareLink, offer);
     } else if (entry.key === 'specialist') {
       if (state.specialist === 'create') {
         navigate('/account/specialist/create');

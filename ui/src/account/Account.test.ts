@@ -69,14 +69,20 @@ describe('account panel', () => {
     expect(opened).toEqual(paths);
   });
 
-  it('copies the share link when the system cannot share it', async () => {
+  it('offers the share link to copy when the system cannot share it, and copies it when asked', async () => {
     const writeText = vi.fn(async () => undefined);
     vi.stubGlobal('navigator', { ...navigator, share: undefined, clipboard: { writeText } });
     const shown = vi.spyOn(toasts, 'showToast').mockResolvedValue();
     fakeCore.answers.set('profile.panel', () => ({ profile: view(), specialist: 'sheet' as const, shareLink: 'https://share.example.com/user/ann' }));
-    const panel = createAccountPanel({ signal: new AbortController().signal });
+    const offered: string[] = [];
+    let copy = false;
+    const panel = createAccountPanel({ signal: new AbortController().signal }, async (link) => (offered.push(link), copy));
     await panel.load();
     await panel.open(entry(panelEntries(panel.state.profile), 'share'));
+    expect(writeText).not.toHaveBeenCalled();
+    copy = true;
+    await panel.open(entry(panelEntries(panel.state.profile), 'share'));
+    expect(offered).toEqual(['https://share.example.com/user/ann', 'https://share.example.com/user/ann']);
     expect(writeText).toHaveBeenCalledWith('https://share.example.com/user/ann');
     expect(shown).toHaveBeenCalledWith('The link was copied!');
     vi.unstubAllGlobals();
