@@ -83,17 +83,18 @@ describe('account screens', () => {
     const { page } = ann;
     await expect.poll(() => input(page, 'profile-firstName').inputValue(), { timeout: 10_000 }).toBe('Ann');
 
+    // Each field's own "Apply"; the screen settles for a second after each.
+    const apply = async (field: string) => {
+      await page.locator(testId(`profile-${field}-apply`)).click();
+      await page.locator(testId(`profile-${field}-apply`)).waitFor({ state: 'detached', timeout: 10_000 });
+      await expect.poll(() => page.locator('.account-settings').getAttribute('aria-busy'), { timeout: 5_000 }).toBe('false');
+    };
     await input(page, 'profile-firstName').fill('Anna');
-    await page.locator(testId('profile-firstName-apply')).click();
-    await page.locator(testId('profile-firstName-apply')).waitFor({ state: 'detached', timeout: 10_000 });
-
+    await apply('firstName');
     await page.locator(testId('profile-timezone')).selectOption('UTC +03:00');
-    await page.locator(testId('profile-timezone-apply')).click();
-    await page.locator(testId('profile-timezone-apply')).waitFor({ state: 'detached', timeout: 10_000 });
-
+    await apply('timezone');
     await page.locator(testId('profile-weekStart')).selectOption('7');
-    await page.locator(testId('profile-weekStart-apply')).click();
-    await page.locator(testId('profile-weekStart-apply')).waitFor({ state: 'detached', timeout: 10_000 });
+    await apply('weekStart');
     await page.screenshot({ path: screenshotPath('account-settings') });
 
     await page.reload();
