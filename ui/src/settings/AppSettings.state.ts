@@ -113,9 +113,15 @@ export function createAppSettings(screen: ScreenSignal, environment: Environment
     }
   }
 
+  // Readers asked after a later change win over an earlier answer arriving late.
+  let readersAsked = 0;
   async function loadReaders(): Promise<void> {
+    const asked = ++readersAsked;
     try {
-      state.readers = await settings.readers({ systemPrefersDark: environment.systemPrefersDark(), languages: environment.languages() }, options());
+      const readers = await settings.readers({ systemPrefersDark: environment.systemPrefersDark(), languages: environment.languages() }, options());
+      if (asked === readersAsked) {
+        state.readers = readers;
+      }
     } catch (error) {
       report(error, 'settings.readers');
     }

@@ -91,6 +91,21 @@ describe('settings screen', () => {
     expect(stored).toMatchObject({ stored_settings_theme: 'dark', stored_settings_language: 'fr', stored_settings_replaceMomentsWithBlogs: true });
   });
 
+  it('shows the readers of the latest change when an earlier answer arrives late', async () => {
+    const screen = await open();
+    const answers: Array<(result: SettingsReadersResult) => void> = [];
+    fakeCore.answers.set('settings.readers', () => new Promise((resolve) => answers.push(resolve)));
+    const first = screen.set('useFirstDayOfTheWeekBasedOnCurrentLocation', false);
+    await vi.waitFor(() => expect(answers).toHaveLength(1));
+    const second = screen.set('useFirstDayOfTheWeekBasedOnCurrentLocation', true);
+    await vi.waitFor(() => expect(answers).toHaveLength(2));
+    answers[1]?.(readers({ weekStart: 1 }));
+    await second;
+    answers[0]?.(readers({ weekStart: 7 }));
+    await first;
+    expect(screen.state.readers?.weekStart).toBe(1);
+  });
+
   it('signs this device out of push and in again through the push switch, and shows the old value when a change fails', async () => {
     const screen = await open();
     const identity: string[] = [];
