@@ -9,4 +9,10 @@ interface ImportMetaEnv {
   readonly VITE_HELP_CENTER_URL?: string;
   /** https address of the service's privacy policy. */
   readonly VITE_PRIVACY_POLICY_URL?: string;
+  /** https address of the service's website; the about screen's downloads are below it. */
+  readonly VITE_WEBSITE_URL?: string;
+  /** The maker's support e-mail address. */
+  readonly VITE_SUPPORT_EMAIL?: string;
+  /** https address of the service's public status page. */
+  readonly VITE_STATUS_PAGE_URL?: string;
 }

@@ -18,11 +18,14 @@ import { installGuards } from './app/guards';
 import { i18n, translate } from './app/i18n';
 import { installPushService } from './app/pushService';
 import { createAppRouter } from './app/router';
+import { followSettingChanges } from './settings/applySetting';
 import { onDebugLog, settings } from './core/app';
 
 async function start(): Promise<void> {
   // The core's debug lines join the UI's debug log, in the order the core wrote them.
   onDebugLog((line) => logCoreLine(line.value, line.label));
+  // A changed setting (theme, language, the bottom menu's entries, …) applies to what is shown.
+  followSettingChanges();
   // 1. The core opens the store (and its encryption) before it answers anything.
   const info = await startCore();
   debugState.productionBuild = info.productionBuild;

@@ -33,4 +33,11 @@ export const screens: Record<string, ScreenLoader> = {
   User: () => import('@/contacts/User.vue'),
   BlockedUsers: () => import('@/contacts/BlockedUsers.vue'),
   BlockedUsersSearch: () => import('@/contacts/BlockedUsersSearch.vue'),
+  Account: () => import('@/account/Account.vue'),
+  AccountSettings: () => import('@/account/AccountSettings.vue'),
+  AccountCustomization: () => import('@/account/AccountCustomization.vue'),
+  Stats: () => import('@/account/Stats.vue'),
+  DeleteAccount: () => import('@/account/DeleteAccount.vue'),
+  AppSettings: () => import('@/settings/AppSettings.vue'),
+  AboutApp: () => import('@/settings/AboutApp.vue'),
 };
