@@ -2,7 +2,7 @@
 // peer HTML is drawn inert, the composer's send button never stays busy, and the states that
 // replace the composer.
 import { IonicVue } from '@ionic/vue';
-import { flushPromises, mount } from '@vue/test-utils';
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createAppI18n } from '@/app/i18n';
 import * as navigation from '@/app/navigation';
@@ -39,6 +39,9 @@ async function mountConversation(answer: Conversation) {
 // The page has no layout here: every element is given the size of a small window, so the virtual
 // list has a viewport to fill.
 const sizes = { offsetWidth: 800, offsetHeight: 600, clientHeight: 600, clientWidth: 800 };
+
+// Each view is unmounted after its test, so its timers end with it.
+enableAutoUnmount(afterEach);
 
 describe('conversation view', () => {
   beforeEach(() => {
