@@ -117,7 +117,7 @@ describe('poll card', () => {
   });
 
   it('names the options that counted when a multiple choice went through only in part', async () => {
-    fakeCore.answers.set('polls.vote', () => ({ outcome: 'partlyCounted', counted: ['Sat'] }));
+    fakeCore.answers.set('polls.vote', (): VoteOutcome => ({ outcome: 'partlyCounted', counted: ['Sat'] }));
     const card = mountCard(poll({ multipleChoice: true }));
     for (const option of card.findAll('[data-testid="poll-option"]')) {
       await option.trigger('click');
