@@ -94,9 +94,8 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
                     }
                 },
             .share_site = std::string(settings::kShareSite)}));
-    polls::add_polls_methods(registry,
-                             std::make_shared<polls::PollsServices>(polls::PollsServices{
-                                 .api = api, .conversations = weak_conversations}));
+    polls::add_polls_methods(registry, std::make_shared<polls::PollsServices>(polls::PollsServices{
+                                           .api = api, .conversations = weak_conversations}));
     contacts::add_contacts_methods(
         registry, std::make_shared<contacts::ContactsServices>(
                       contacts::ContactsServices{.api = api,

@@ -158,9 +158,9 @@ api::PollResults poll_results(const json& results, std::string_view username) {
                     continue;
                 }
                 const bool self = name == username;
-                entry.voters.push_back(api::PollVoter{
-                    .username = std::move(name), .avatar = text_of(member(user, "avatar")),
-                    .self = self});
+                entry.voters.push_back(api::PollVoter{.username = std::move(name),
+                                                      .avatar = text_of(member(user, "avatar")),
+                                                      .self = self});
             }
         }
         shown.options.push_back(std::move(entry));

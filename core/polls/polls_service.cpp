@@ -105,12 +105,13 @@ Task<Result<api::PollsCreate::Result>> create_poll(PollsServices& services,
     if (!facts.value().creator || facts.value().participants <= 2) {
         co_return refusal("not allowed");
     }
-    std::optional<json> fields = creation_fields(PollDraft{.question = params.question,
-                                                           .description = params.description,
-                                                           .anonymous = params.anonymous,
-                                                           .multiple_choice = params.multiple_choice,
-                                                           .options = params.options},
-                                                 params.chat_id);
+    std::optional<json> fields =
+        creation_fields(PollDraft{.question = params.question,
+                                  .description = params.description,
+                                  .anonymous = params.anonymous,
+                                  .multiple_choice = params.multiple_choice,
+                                  .options = params.options},
+                        params.chat_id);
     if (!fields) {
         co_return refusal("invalid poll");
     }
@@ -306,8 +307,8 @@ Task<Result<api::PollMenu>> poll_menu(PollsServices& services, std::string chat_
     if (!facts.has_value()) {
         co_return failure(facts);
     }
-    co_return api::PollMenu{.entries = polls::poll_menu(facts.value().creator,
-                                                        facts.value().participants, voted)};
+    co_return api::PollMenu{
+        .entries = polls::poll_menu(facts.value().creator, facts.value().participants, voted)};
 }
 
 }  // namespace corvexa::polls

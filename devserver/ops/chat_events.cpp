@@ -99,7 +99,8 @@ void refresh_chat_counters(State& state, std::int64_t account_id,
 void message_created(State& state, std::int64_t chat_id, const Json& message) {
     const std::int64_t chats[] = {chat_id};
     for (const std::int64_t member : member_ids(state.db, chat_id)) {
-        state.channels.send_to_account(kMessagesChannel, member, for_member(state.db, message, member));
+        state.channels.send_to_account(kMessagesChannel, member,
+                                       for_member(state.db, message, member));
         refresh_chat_counters(state, member, chats);
     }
 }

@@ -12,15 +12,15 @@ constexpr std::string_view kPollColumns =
     "created_at FROM polls ";
 
 Poll read_poll(const Statement& statement) {
-    return Poll{.id = statement.integer(0),
-                .chat_id = statement.integer(1),
-                .creator_id = statement.integer(2),
-                .name = statement.text(3),
-                .description = statement.is_null(4) ? std::nullopt
-                                                    : std::optional(statement.text(4)),
-                .is_anonymous = statement.integer(5) != 0,
-                .is_multiple_choices = statement.integer(6) != 0,
-                .created_at = statement.integer(7)};
+    return Poll{
+        .id = statement.integer(0),
+        .chat_id = statement.integer(1),
+        .creator_id = statement.integer(2),
+        .name = statement.text(3),
+        .description = statement.is_null(4) ? std::nullopt : std::optional(statement.text(4)),
+        .is_anonymous = statement.integer(5) != 0,
+        .is_multiple_choices = statement.integer(6) != 0,
+        .created_at = statement.integer(7)};
 }
 
 // A poll id in a message content: a number or the text of one.
@@ -110,8 +110,7 @@ Json options_json(Database& db, std::int64_t poll_id) {
 
 std::optional<Json> option_json(Database& db, std::int64_t poll_id, std::int64_t option_id) {
     const std::int64_t total = total_votes(db, poll_id);
-    auto statement =
-        db.prepare(std::string(kOptionColumns) + "WHERE o.poll_id = ? AND o.id = ?");
+    auto statement = db.prepare(std::string(kOptionColumns) + "WHERE o.poll_id = ? AND o.id = ?");
     statement.bind_all(poll_id, option_id);
     if (!statement.step()) {
         return std::nullopt;
@@ -180,8 +179,7 @@ Json results_json(Database& db, const Poll& poll) {
     voters.bind_all(poll.id);
     Json options = options_json(db, poll.id);
     for (const Json& option : options) {
-        votes[std::to_string(option["option_id"].get<std::int64_t>())] = {
-            {"users", Json::array()}};
+        votes[std::to_string(option["option_id"].get<std::int64_t>())] = {{"users", Json::array()}};
     }
     while (voters.step()) {
         Json user = {{"username", voters.text(1)}, {"avatar", voters.text(2)}};

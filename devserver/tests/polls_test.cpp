@@ -53,8 +53,9 @@ class Polls : public PipelineTest {
 
     Json post_poll_message(const Json& poll_id) {
         const Json content = {{"text", "Please take the poll:"}, {"poll", poll_id}};
-        const auto answer = send(Method::post, "/api-general/messages/v1/message/" + chat_ + "/create/",
-                                 {{"content", content}}, ann_);
+        const auto answer =
+            send(Method::post, "/api-general/messages/v1/message/" + chat_ + "/create/",
+                 {{"content", content}}, ann_);
         EXPECT_EQ(answer.status, 201) << answer.body;
         return answer.body;
     }
@@ -115,10 +116,10 @@ TEST_F(Polls, TheMessageCarriesThePollWithEachViewersOwnVotes) {
 
     EXPECT_EQ(send(Method::post, vote_path(poll_id, sun), {}, bob_).status, 200);
     // Single choice: one vote per user.
-    EXPECT_EQ(send(Method::post, vote_path(poll_id, message["poll"]["options"][0]["option_id"]),
-                   {}, bob_)
-                  .status,
-              400);
+    EXPECT_EQ(
+        send(Method::post, vote_path(poll_id, message["poll"]["options"][0]["option_id"]), {}, bob_)
+            .status,
+        400);
 
     const Json for_bob = one_message(message["message_id"], bob_);
     EXPECT_EQ(for_bob["poll"]["voted_for"], Json::array({sun}));
@@ -158,8 +159,8 @@ TEST_F(Polls, MultipleChoiceVotesCountSeparatelyAndCanBeWithdrawn) {
 
 TEST_F(Polls, OptionsStayAtTwoOrMoreAndOnlyTheCreatorsChangeThem) {
     const Json poll_id = create(false, {"Sat", "Sun"});
-    const auto added = send(Method::post, poll_path(poll_id, "option/add/"),
-                            {{"option_name", "Mon"}}, ann_);
+    const auto added =
+        send(Method::post, poll_path(poll_id, "option/add/"), {{"option_name", "Mon"}}, ann_);
     ASSERT_EQ(added.status, 201) << added.body;
     EXPECT_EQ(added.body["option_name"], "Mon");
     EXPECT_EQ(send(Method::post, poll_path(poll_id, "option/add/"), {{"option_name", "Tue"}}, bob_)
@@ -168,9 +169,8 @@ TEST_F(Polls, OptionsStayAtTwoOrMoreAndOnlyTheCreatorsChangeThem) {
 
     const auto remove = [&](const Json& option, const std::string& token) {
         return send(Method::delete_,
-                    poll_path(poll_id, "option/" +
-                                           std::to_string(option.get<std::int64_t>()) +
-                                           "/delete/"),
+                    poll_path(poll_id,
+                              "option/" + std::to_string(option.get<std::int64_t>()) + "/delete/"),
                     {}, token)
             .status;
     };
@@ -187,10 +187,10 @@ TEST_F(Polls, ADeletedPollLeavesItsMessageWithoutAPollAndTellsTheMembers) {
     auto bob_socket = connect("messages", {{"token", bob_}});
     auto dan_socket = connect("messages", {{"token", dan_}});
 
-    EXPECT_EQ(send(Method::post, vote_path(poll_id, message["poll"]["options"][0]["option_id"]),
-                   {}, cy_)
-                  .status,
-              200);
+    EXPECT_EQ(
+        send(Method::post, vote_path(poll_id, message["poll"]["options"][0]["option_id"]), {}, cy_)
+            .status,
+        200);
     auto frames = json_frames(*bob_socket.connection);
     ASSERT_EQ(frames.size(), 1U);
     EXPECT_EQ(frames[0]["message_id"], message["message_id"]);

@@ -55,7 +55,10 @@ TEST(PollRules, AnOptionOfOneCharacterCannotBeAddedAndTwoAreNeverRemoved) {
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"ab", "ab"},   {" ab ", "ab"}, {"a", std::nullopt}, {" a  ", std::nullopt},
+        {"ab", "ab"},
+        {" ab ", "ab"},
+        {"a", std::nullopt},
+        {" a  ", std::nullopt},
         {"", std::nullopt},
         {"\xC3\xA9", std::nullopt},  // one accented letter, two bytes
         {"\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9"},
@@ -73,9 +76,13 @@ TEST(PollRules, APollIsDrawnWithItsBarsAndTheUsersOwnChoice) {
                        {"is_anonymous", true},
                        {"is_multiple_choices", true},
                        {"options",
-                        {{{"option_id", 10}, {"option_name", "Sat"}, {"percentage_votes", 0.75},
+                        {{{"option_id", 10},
+                          {"option_name", "Sat"},
+                          {"percentage_votes", 0.75},
                           {"votes_count", 3}},
-                         {{"option_id", "11"}, {"option_name", "Sun"}, {"percentage_votes", 0.25},
+                         {{"option_id", "11"},
+                          {"option_name", "Sun"},
+                          {"percentage_votes", 0.25},
                           {"votes_count", 1}}}},
                        {"voted_for", {11}}};
     const api::PollView view = poll_view(poll);
@@ -108,7 +115,10 @@ TEST(PollRules, ResultsListVotersUnlessAnonymousAndMarkTheUser) {
         {"is_anonymous", false},
         {"options",
          {{{"option_id", 10}, {"option_name", "Sat"}, {"percentage_votes", 1}, {"votes_count", 2}},
-          {{"option_id", 11}, {"option_name", "Sun"}, {"percentage_votes", 0}, {"votes_count", 0}}}},
+          {{"option_id", 11},
+           {"option_name", "Sun"},
+           {"percentage_votes", 0},
+           {"votes_count", 0}}}},
         {"votes",
          {{"10", {{"users", {{{"username", "ann"}, {"avatar", "a.png"}}, {{"username", "bob"}}}}}},
           {"11", {{"users", json::array()}}}}}};
@@ -168,8 +178,8 @@ TEST(PollRules, AListRowCarriesTheDateAsAListTime) {
                                     .zone_offset_minutes = 0,
                                     .machine_zone = "UTC",
                                     .machine_locale = "en_GB"});
-    const api::PollRow row = poll_row(
-        {{"poll_id", 5}, {"poll_name", "Q"}, {"creation_datetime", 1700000000}}, labels);
+    const api::PollRow row =
+        poll_row({{"poll_id", 5}, {"poll_name", "Q"}, {"creation_datetime", 1700000000}}, labels);
     EXPECT_EQ(row.poll_id, "5");
     EXPECT_FALSE(row.date_label.empty());
 }

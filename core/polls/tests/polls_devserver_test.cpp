@@ -239,14 +239,14 @@ TEST_F(PollsOnDevserver, OptionsStayAboveOneCharacterAndTwoOrMoreAndADeletedPoll
     const std::string poll_id = poll["pollId"];
     const std::int64_t message_id = message["messageId"];
 
-    EXPECT_EQ(run(add_option(ann_.polls, {.chat_id = chat_id, .poll_id = poll_id, .name = " a "},
-                             {}))
-                  .error()
-                  .message,
-              "too short");
+    EXPECT_EQ(
+        run(add_option(ann_.polls, {.chat_id = chat_id, .poll_id = poll_id, .name = " a "}, {}))
+            .error()
+            .message,
+        "too short");
     const auto removed = run(remove_option(
-        ann_.polls, {.chat_id = chat_id, .poll_id = poll_id, .option_id = poll["options"][0]["optionId"]},
-        {}));
+        ann_.polls,
+        {.chat_id = chat_id, .poll_id = poll_id, .option_id = poll["options"][0]["optionId"]}, {}));
     EXPECT_TRUE(removed.has_value());
     EXPECT_EQ(run(remove_option(ann_.polls,
                                 {.chat_id = chat_id,
@@ -256,7 +256,8 @@ TEST_F(PollsOnDevserver, OptionsStayAboveOneCharacterAndTwoOrMoreAndADeletedPoll
                   .error()
                   .message,
               "too few options");
-    const auto added = run(add_option(ann_.polls, {.chat_id = chat_id, .poll_id = poll_id, .name = "Tue"}, {}));
+    const auto added =
+        run(add_option(ann_.polls, {.chat_id = chat_id, .poll_id = poll_id, .name = "Tue"}, {}));
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(added.value().name, "Tue");
     EXPECT_TRUE(net::testing::eventually(
@@ -267,10 +268,10 @@ TEST_F(PollsOnDevserver, OptionsStayAboveOneCharacterAndTwoOrMoreAndADeletedPoll
     ASSERT_EQ(listed.value().size(), 1U);
     EXPECT_EQ(listed.value()[0].options.size(), 3U);
 
-    ASSERT_TRUE(run(delete_poll(ann_.polls, {.chat_id = chat_id, .poll_id = poll_id}, {}))
-                    .has_value());
-    EXPECT_TRUE(net::testing::eventually(
-        [&] { return bob_.shown(message_id)["kind"] == "deletedPoll"; }));
+    ASSERT_TRUE(
+        run(delete_poll(ann_.polls, {.chat_id = chat_id, .poll_id = poll_id}, {})).has_value());
+    EXPECT_TRUE(
+        net::testing::eventually([&] { return bob_.shown(message_id)["kind"] == "deletedPoll"; }));
     EXPECT_TRUE(run(list_polls(ann_.polls, chat_id, false, {})).value().empty());
 }
 
