@@ -70,9 +70,10 @@ TEST(DemoSeed, TheFirstRunShowsConversationsWithSomethingUnread) {
         }
     }
     // The group's newest message is a poll, already voted by one member.
-    const auto group =
-        std::ranges::find_if(chats_of(db, demo.id, ChatList::personal),
-                             [](const Chat& chat) { return chat.name == "Saturday climbing"; });
+    const auto personal = chats_of(db, demo.id, ChatList::personal);
+    const auto group = std::ranges::find_if(
+        personal, [](const Chat& chat) { return chat.name == "Saturday climbing"; });
+    ASSERT_NE(group, personal.end());
     Json group_history = messages_json(db, group->id);
     join_polls(db, group_history, demo.id);
     const Json& poll = group_history.back()["poll"];
