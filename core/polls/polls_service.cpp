@@ -48,11 +48,12 @@ Task<Result<ChatFacts>> chat_facts(net::ApiContext& api, const std::string& chat
         co_return failure(participants);
     }
     const std::string username = co_await stored_username(api.store);
-    const json& creator = chat.value().contains("creator") ? chat.value()["creator"] : json();
-    ChatFacts facts{.chat = std::move(chat).value(),
-                    .creator = !username.empty() && creator == username,
-                    .participants = participants.value().is_array() ? participants.value().size()
-                                                                    : std::size_t{0}};
+    const json& record = chat.value();
+    const bool creator =
+        !username.empty() && record.contains("creator") && record["creator"] == username;
+    const std::size_t count =
+        participants.value().is_array() ? participants.value().size() : std::size_t{0};
+    ChatFacts facts{.chat = std::move(chat).value(), .creator = creator, .participants = count};
     co_return facts;
 }
 
@@ -156,7 +157,8 @@ Task<Result<api::VoteOutcome>> vote(PollsServices& services, api::PollsVote::Par
     if (!message.has_value()) {
         co_return failure(message);
     }
-    const json poll = message.value().value("poll", json());
+    const json& record = message.value();
+    const json poll = record.contains("poll") ? record["poll"] : json();
     const api::PollView current = poll_view(poll);
     if (!poll.is_object() || current.poll_id != params.poll_id) {
         co_await refresh_message(services, params.chat_id, params.message_id, scope);
@@ -283,7 +285,10 @@ Task<Result<std::vector<api::PollRow>>> list_polls(PollsServices& services, std:
                                                    bool reload, CancellationScope scope) {
     net::ApiContext& api = services.api;
     const std::string key = chat_key(chat_id, ChatPart::Polls);
-    json polls = reload ? json() : co_await api.store.get(Record::Chats, key);
+    json polls;
+    if (!reload) {
+        polls = co_await api.store.get(Record::Chats, key);
+    }
     if (!polls.is_array()) {
         json args{{"chat_id", chat_id}};
         Result<json> fetched = co_await net::call(api, kMyChatPolls, std::move(args), scope);

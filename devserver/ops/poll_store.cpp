@@ -220,7 +220,8 @@ void join_poll(Database& db, Json& message, std::int64_t viewer) {
         return;
     }
     const auto poll = find_poll(db, *id);
-    if (poll && message.value("chat", Json()) == Json(poll->chat_id)) {
+    const auto chat = message.find("chat");
+    if (poll && chat != message.end() && *chat == Json(poll->chat_id)) {
         message["poll"] = poll_json(db, *poll, viewer);
     } else {
         message.erase("poll");

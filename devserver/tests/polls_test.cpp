@@ -89,7 +89,7 @@ TEST_F(Polls, CreationChecksItsFieldsAndWhoMayCreate) {
     const std::vector<Case> cases = {
         {"a member", {}, "ann", 201},
         {"blank question", {{"poll_name", "  "}}, "ann", 400},
-        {"one option", {{"options_add", {"Sat"}}}, "ann", 400},
+        {"one option", {{"options_add", Json::array({"Sat"})}}, "ann", 400},
         {"blank option", {{"options_add", {"Sat", " "}}}, "ann", 400},
         {"no such chat", {{"chat", "999"}}, "ann", 400},
         {"not a member", {}, "dan", 400},
@@ -100,7 +100,9 @@ TEST_F(Polls, CreationChecksItsFieldsAndWhoMayCreate) {
                      {"is_multiple_choices", false},
                      {"chat", chat_},
                      {"poll_name", "When?"}};
-        body.update(item.change);
+        if (item.change.is_object()) {
+            body.update(item.change);
+        }
         const auto token = item.token_of == "ann" ? ann_ : dan_;
         EXPECT_EQ(send(Method::post, kPolls + "poll/create/", body, token).status, item.status)
             << item.name;

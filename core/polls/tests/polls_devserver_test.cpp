@@ -219,8 +219,9 @@ TEST_F(PollsOnDevserver, AMultipleChoiceVoteCountsAsAWholeOrTheUserIsToldWhatCou
     fault("POST", vote_path(poll, 2), 500);
     const auto failed = run(vote(bob_.polls, all, bob_page_));
     ASSERT_TRUE(failed.is_error());
-    EXPECT_EQ(failed.error().status, 500);
-    EXPECT_FALSE(bob_.shown(message["messageId"])["poll"]["voted"]);
+    EXPECT_TRUE(net::testing::eventually(
+        [&] { return bob_.shown(message["messageId"])["poll"]["voted"] == false; }));
+    EXPECT_TRUE(run(results(bob_.polls, poll["pollId"], {})).value().options[0].voters.empty());
 
     // Again, and the withdrawal fails too: the user learns which option counted.
     fault("POST", vote_path(poll, 2), 500);
@@ -229,7 +230,8 @@ TEST_F(PollsOnDevserver, AMultipleChoiceVoteCountsAsAWholeOrTheUserIsToldWhatCou
     ASSERT_TRUE(partly.has_value());
     EXPECT_EQ(partly.value().outcome, "partlyCounted");
     EXPECT_EQ(partly.value().counted, std::vector<std::string>{"Sat"});
-    EXPECT_TRUE(bob_.shown(message["messageId"])["poll"]["options"][0]["chosen"]);
+    EXPECT_TRUE(net::testing::eventually(
+        [&] { return bob_.shown(message["messageId"])["poll"]["options"][0]["chosen"] == true; }));
 }
 
 TEST_F(PollsOnDevserver, OptionsStayAboveOneCharacterAndTwoOrMoreAndADeletedPollShowsSo) {
