@@ -13,6 +13,7 @@
 #include "messages/messages_service.h"
 #include "net_test_support.h"
 #include "polls/polls_service.h"
+#include "scripted_websocket_server.h"
 #include "store/keys/account.h"
 #include "store/store.h"
 
