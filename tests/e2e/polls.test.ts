@@ -8,6 +8,8 @@ import { checkAccessibility, useSignedInClients, type SignedInClient } from './s
 
 const testId = (id: string) => `[data-testid="${id}"]`;
 const pageReady = (page: Page) => page.evaluate(() => document.documentElement.dataset.pageReady);
+/** Waits until no animation runs (a sheet or alert has finished opening). */
+const settled = (page: Page) => page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== 'running'));
 
 let serial = 0;
 const uniqueName = (base: string) => `${base}_${Date.now().toString(36)}${(serial += 1)}`;
@@ -38,6 +40,7 @@ async function fillPoll(client: SignedInClient, question: string, options: strin
     await sheet.locator(testId('poll-create-add')).click();
   }
   await expect.poll(() => sheet.locator(testId('poll-create-done')).textContent()).toContain('Done');
+  await settled(page);
   await checkAccessibility(page, 'poll creation sheet');
 }
 
@@ -98,7 +101,9 @@ describe('polls between clients', () => {
     await ann.page.locator(testId('poll-actions')).click();
     await ann.page.locator(testId('poll-action-viewResults')).click();
     await expect.poll(() => ann.page.locator(testId('poll-voter')).count(), { timeout: 10_000 }).toBe(2);
+    await settled(ann.page);
     await checkAccessibility(ann.page, 'poll results sheet');
+    await ann.page.screenshot({ path: screenshotPath('poll-results-sheet') });
     await ann.page.locator(testId('poll-results-close')).click();
   });
 
@@ -120,7 +125,8 @@ describe('polls between clients', () => {
     await page.locator(testId('poll-create-done')).click();
     const alert = page.locator('ion-alert');
     await alert.waitFor({ timeout: 10_000 });
-    expect(await alert.textContent()).toContain('not encrypted');
+    expect(await alert.textContent()).toContain('This chat is encrypted, but a poll is not');
+    await settled(page);
     await checkAccessibility(page, 'poll not encrypted alert');
     await alert.locator('button', { hasText: 'Cancel' }).click();
     await alert.waitFor({ state: 'detached', timeout: 10_000 });
