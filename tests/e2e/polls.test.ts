@@ -85,6 +85,8 @@ describe('polls between clients', () => {
     expect(await benVote.isDisabled()).toBe(false);
     await ben.page.locator(testId('poll-option')).nth(1).click();
     expect(await benVote.isDisabled()).toBe(true);
+    await ben.page.locator(testId('poll-option')).nth(0).click();
+    await ben.page.screenshot({ path: screenshotPath('poll-voting') });
 
     await vote(ben, 1);
     await expect.poll(() => shownResults(ben.page)).toEqual(['North wall: Votes: 0', 'Quarry: Votes: 1']);
