@@ -40,6 +40,7 @@ async function fillPoll(client: SignedInClient, question: string, options: strin
     await sheet.locator(testId('poll-create-add')).click();
   }
   await expect.poll(() => sheet.locator(testId('poll-create-done')).textContent()).toContain('Done');
+  await sheet.and(page.locator('[data-presented="true"]')).waitFor();
   await settled(page);
   await checkAccessibility(page, 'poll creation sheet');
 }
@@ -103,6 +104,7 @@ describe('polls between clients', () => {
     await ann.page.locator(testId('poll-actions')).click();
     await ann.page.locator(testId('poll-action-viewResults')).click();
     await expect.poll(() => ann.page.locator(testId('poll-voter')).count(), { timeout: 10_000 }).toBe(2);
+    await ann.page.locator(`${testId('poll-results-sheet')}[data-presented="true"]`).waitFor();
     await settled(ann.page);
     await checkAccessibility(ann.page, 'poll results sheet');
     await ann.page.screenshot({ path: screenshotPath('poll-results-sheet') });
