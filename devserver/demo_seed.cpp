@@ -9,6 +9,7 @@
 #include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
+#include "devserver/ops/poll_store.h"
 
 namespace corvexa::devserver {
 namespace {
@@ -117,6 +118,22 @@ constexpr std::array kPublicLines{
     Line{1, 1 * kHour, "Going there tomorrow, will report back."},
 };
 
+// A poll of the group's creator, with one vote already in.
+void seed_poll(Database& db, std::int64_t chat_id, const Account& creator, const Account& voter,
+               UnixSeconds now) {
+    const auto poll = create_poll(db,
+                                  NewPoll{.chat_id = chat_id,
+                                          .creator_id = creator.id,
+                                          .name = "Which wall next Saturday?",
+                                          .description = "Felix's brother gets the easy routes",
+                                          .options = {"North wall", "Quarry", "Indoor gym"}},
+                                  now - kHour);
+    (void)add_vote(db, options_json(db, poll)[1]["option_id"].get<std::int64_t>(), voter.id);
+    add_message(db, chat_id, creator.id,
+                Json{{"text", "Please take the poll:"}, {"poll", std::to_string(poll)}},
+                now - kHour);
+}
+
 void seed_chats(Database& db, const Account& demo, const Account& friend_account,
                 const Account& colleague, UnixSeconds now) {
     const std::array people{demo, friend_account, colleague};
@@ -139,6 +156,7 @@ void seed_chats(Database& db, const Account& demo, const Account& friend_account
     add_message(db, group, demo.id, created_chat_notice(db, demo, now - 21 * kHour - kMinute),
                 now - 21 * kHour - kMinute);
     write_lines(db, group, people, kGroupLines, now);
+    seed_poll(db, group, demo, friend_account, now);
     read_all_but(db, group, people, demo, 1);
 
     const auto lounge = create_chat(db,

@@ -177,6 +177,27 @@ CREATE TABLE IF NOT EXISTS blocked_users (
     created_at  INTEGER NOT NULL,
     PRIMARY KEY (account_id, blocked_id)
 );
+-- Polls: each poll of a chat, its answer options and the votes (one per user and option).
+CREATE TABLE IF NOT EXISTS polls (
+    id                  INTEGER PRIMARY KEY,
+    chat_id             INTEGER NOT NULL REFERENCES chats(id) ON DELETE CASCADE,
+    creator_id          INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    name                TEXT NOT NULL,
+    description         TEXT,
+    is_anonymous        INTEGER NOT NULL DEFAULT 0,
+    is_multiple_choices INTEGER NOT NULL DEFAULT 0,
+    created_at          INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS poll_options (
+    id      INTEGER PRIMARY KEY,
+    poll_id INTEGER NOT NULL REFERENCES polls(id) ON DELETE CASCADE,
+    name    TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS poll_votes (
+    option_id  INTEGER NOT NULL REFERENCES poll_options(id) ON DELETE CASCADE,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    PRIMARY KEY (option_id, account_id)
+);
 )sql");
 }
 

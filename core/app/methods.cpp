@@ -14,6 +14,7 @@
 #include "media/media_methods.h"
 #include "menus/menus_methods.h"
 #include "messages/messages_methods.h"
+#include "polls/polls_methods.h"
 #include "push/push_methods.h"
 
 namespace corvexa::app {
@@ -94,6 +95,8 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
                     }
                 },
             .share_site = std::string(settings::kShareSite)}));
+    polls::add_polls_methods(registry, std::make_shared<polls::PollsServices>(polls::PollsServices{
+                                           .api = api, .conversations = weak_conversations}));
     contacts::add_contacts_methods(
         registry, std::make_shared<contacts::ContactsServices>(
                       contacts::ContactsServices{.api = api,

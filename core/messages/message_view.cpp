@@ -4,6 +4,7 @@
 #include "dates/label_items.h"
 #include "messages/linkify.h"
 #include "messages/secure_content.h"
+#include "polls/poll_rules.h"
 
 namespace corvexa::messages {
 namespace {
@@ -127,7 +128,9 @@ api::MessageView message_view(const json& record, const ViewContext& context) {
     view.quote = or_null(member(content, "quote"));
     view.forward = or_null(member(content, "forward"));
     view.ogp = or_null(member(content, "ogp"));
-    view.poll = or_null(member(record, "poll"));
+    if (const json& poll = member(record, "poll"); poll.is_object()) {
+        view.poll = polls::poll_view(poll);  // drawn as contract::polls::PollView
+    }
     if (view.is_own) {
         const json& readers = member(record, "readed_by");
         if (readers.is_array()) {

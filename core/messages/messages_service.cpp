@@ -378,6 +378,32 @@ void MessagesService::publish_message(const std::string& chat_id, api::MessageVi
     services_.api.publish_update(contract::chats::ChatsChangedUpdate{.chat_id = chat_id});
 }
 
+Task<Result<api::MessageView>> MessagesService::refresh_message(std::string chat_id,
+                                                                std::int64_t message_id,
+                                                                CancellationScope scope) {
+    json args{{"chat_id", chat_id}, {"message_id", message_id}};
+    Result<json> fetched = co_await net::call(services_.api, kOneMessage, std::move(args), scope);
+    if (!fetched.has_value()) {
+        co_return failure(fetched);
+    }
+    json record = std::move(fetched).value();
+    if (const auto found = open_.find(chat_id); found != open_.end()) {
+        const std::shared_ptr<Open> open = found->second;
+        if (open->key && record.contains("content")) {
+            if (auto plain = decrypt_content(record["content"], *open->key)) {
+                record["content"] = std::move(*plain);
+            }
+        }
+        if (open->loaded) {
+            merge_by_id(open->messages, record);
+            store_messages_soon(open);
+        }
+    }
+    api::MessageView view = co_await view_of(record, std::nullopt, "sent");
+    publish_message(chat_id, view);
+    co_return view;
+}
+
 Task<api::MessageView> MessagesService::view_of(const json& record,
                                                 std::optional<std::string> local_id,
                                                 std::string state) {

@@ -64,6 +64,10 @@ class MessagesService : public std::enable_shared_from_this<MessagesService> {
     // encrypted when the chat's key is derivable; refused in a secure chat without it.
     Task<Result<Done>> send_action(std::string chat_id, std::string action,
                                    CancellationScope scope);
+    // Fetches one message again (a poll that changed); the open conversation takes the new
+    // record and the page gets messages.changed.
+    Task<Result<api::MessageView>> refresh_message(std::string chat_id, std::int64_t message_id,
+                                                   CancellationScope scope);
     // Starts delivering what the outbox holds (in the background).
     void deliver_outbox();
 

@@ -6,6 +6,7 @@
 #include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
+#include "devserver/ops/poll_store.h"
 #include "devserver/state.h"
 
 namespace corvexa::devserver {
@@ -70,6 +71,13 @@ bool is_action(const Json& message) {
     return content != message.end() && content->is_object() && content->contains("action");
 }
 
+// A poll message as the member sees it: with their own votes.
+Json for_member(Database& db, const Json& message, std::int64_t member) {
+    Json copy = message;
+    join_poll(db, copy, member);
+    return copy;
+}
+
 }  // namespace
 
 Json chat_counter_changes(Database& db, std::int64_t account_id,
@@ -91,7 +99,8 @@ void refresh_chat_counters(State& state, std::int64_t account_id,
 void message_created(State& state, std::int64_t chat_id, const Json& message) {
     const std::int64_t chats[] = {chat_id};
     for (const std::int64_t member : member_ids(state.db, chat_id)) {
-        state.channels.send_to_account(kMessagesChannel, member, message);
+        state.channels.send_to_account(kMessagesChannel, member,
+                                       for_member(state.db, message, member));
         refresh_chat_counters(state, member, chats);
     }
 }
@@ -120,7 +129,8 @@ void read_mark_raised(State& state, std::int64_t chat_id, std::int64_t reader_id
             continue;
         }
         for (const std::int64_t member : members) {
-            state.channels.send_to_account(kMessagesChannel, member, *message);
+            state.channels.send_to_account(kMessagesChannel, member,
+                                           for_member(state.db, *message, member));
         }
     }
 }

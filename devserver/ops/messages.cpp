@@ -9,6 +9,7 @@
 #include "devserver/ops/chat_events.h"
 #include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
+#include "devserver/ops/poll_store.h"
 #include "devserver/ops/services.h"
 #include "devserver/profiles.h"
 #include "devserver/router.h"
@@ -22,8 +23,10 @@ HttpResponse history(Call& call) {
     auto& db = call.state.db;
     const Chat chat = visible_chat(call);
     const auto own = membership(db, chat.id, call.signed_in().id);
+    Json messages = messages_json(db, chat.id);
+    join_polls(db, messages, call.signed_in().id);
     return ok(
-        {{"data", messages_json(db, chat.id)},
+        {{"data", std::move(messages)},
          {"unread", own ? unread_count(db, chat.id, call.signed_in().id, own->last_read) : 0}});
 }
 
@@ -33,6 +36,7 @@ HttpResponse one_message(Call& call) {
     if (!message) {
         throw not_found();
     }
+    join_poll(call.state.db, *message, call.signed_in().id);
     return ok(*message);
 }
 
@@ -50,7 +54,8 @@ HttpResponse create_message(Call& call) {
     const auto id = add_message(db, chat.id, call.signed_in().id, *content, unix_now());
     // The author has read what they wrote (one who has just left has no read mark any more).
     raise_read_mark(db, chat.id, call.signed_in().id, id);
-    const Json message = *message_json(db, chat.id, id);
+    Json message = *message_json(db, chat.id, id);
+    join_poll(db, message, call.signed_in().id);
     message_created(call.state, chat.id, message);
     return created(message);
 }

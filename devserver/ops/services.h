@@ -23,6 +23,7 @@ void add_messages_routes(Router& router);   // with the chat notifications and u
 void add_chats_dev_routes(Router& router);  // development control (dev_control.cpp)
 void add_contacts_routes(Router& router);   // with the global user search and blocked users
 void add_market_routes(Router& router);
+void add_polls_routes(Router& router);
 
 // Every service above; a new service is one declaration here and one line in services.cpp.
 void add_service_routes(Router& router);

@@ -9,6 +9,7 @@
 #include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
+#include "devserver/ops/poll_store.h"
 #include "devserver/schema.h"
 
 namespace corvexa::devserver {
@@ -68,6 +69,19 @@ TEST(DemoSeed, TheFirstRunShowsConversationsWithSomethingUnread) {
             EXPECT_TRUE(record["additional_data"].contains("most_recent_message")) << name;
         }
     }
+    // The group's newest message is a poll, already voted by one member.
+    const auto personal = chats_of(db, demo.id, ChatList::personal);
+    const auto group = std::ranges::find_if(
+        personal, [](const Chat& chat) { return chat.name == "Saturday climbing"; });
+    ASSERT_NE(group, personal.end());
+    Json group_history = messages_json(db, group->id);
+    join_polls(db, group_history, demo.id);
+    const Json& poll = group_history.back()["poll"];
+    ASSERT_TRUE(poll.is_object());
+    EXPECT_EQ(poll["options"].size(), 3U);
+    EXPECT_EQ(poll["options"][1]["votes_count"], 1);
+    EXPECT_EQ(poll["voted_for"], Json::array());
+
     const auto direct =
         find_direct_chat(db, demo.id, find_account_by_username(db, kDemoFriend.username)->id);
     ASSERT_TRUE(direct.has_value());

@@ -17,6 +17,7 @@
 #include "menus/menus_endpoints.h"
 #include "messages/messages_endpoints.h"
 #include "net/token_endpoints.h"
+#include "polls/polls_endpoints.h"
 #include "push/push_endpoints.h"
 
 namespace corvexa::devserver {
@@ -38,6 +39,7 @@ std::vector<net::Endpoint> client_rows() {
     append(chats::kEndpoints);
     append(messages::kEndpoints);
     append(contacts::kEndpoints);
+    append(polls::kEndpoints);
     return rows;
 }
 

@@ -40,4 +40,5 @@ export const screens: Record<string, ScreenLoader> = {
   DeleteAccount: () => import('@/account/DeleteAccount.vue'),
   AppSettings: () => import('@/settings/AppSettings.vue'),
   AboutApp: () => import('@/settings/AboutApp.vue'),
+  ChatPolls: () => import('@/polls/ChatPolls.vue'),
 };

@@ -125,7 +125,8 @@ export async function runChatAction(action: ActionName, row: ChatRow, screen: Sc
         navigate('/events/event/create/schedule_call');
         return 'left';
       default:
-        // Reports, coin transfers and polls arrive with their own screens.
+        // Reports and coin transfers arrive with their own screens (the chat screen opens the
+        // poll creation sheet itself).
         await showToast(translate('placeholder.body.notYet'));
         return 'nothing';
     }
