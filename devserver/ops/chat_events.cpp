@@ -96,6 +96,14 @@ void message_created(State& state, std::int64_t chat_id, const Json& message) {
     }
 }
 
+void message_changed(State& state, std::int64_t chat_id, std::int64_t message_id) {
+    for (const std::int64_t member : member_ids(state.db, chat_id)) {
+        if (auto record = message_json(state.db, chat_id, message_id, member)) {
+            state.channels.send_to_account(kMessagesChannel, member, *record);
+        }
+    }
+}
+
 void read_mark_raised(State& state, std::int64_t chat_id, std::int64_t reader_id,
                       std::int64_t before) {
     const auto now = membership(state.db, chat_id, reader_id);

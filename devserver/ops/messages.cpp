@@ -23,13 +23,14 @@ HttpResponse history(Call& call) {
     const Chat chat = visible_chat(call);
     const auto own = membership(db, chat.id, call.signed_in().id);
     return ok(
-        {{"data", messages_json(db, chat.id)},
+        {{"data", messages_json(db, chat.id, call.signed_in().id)},
          {"unread", own ? unread_count(db, chat.id, call.signed_in().id, own->last_read) : 0}});
 }
 
 HttpResponse one_message(Call& call) {
     const Chat chat = visible_chat(call);
-    auto message = message_json(call.state.db, chat.id, call.id_param("message_id"));
+    auto message =
+        message_json(call.state.db, chat.id, call.id_param("message_id"), call.signed_in().id);
     if (!message) {
         throw not_found();
     }

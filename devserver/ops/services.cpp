@@ -18,6 +18,7 @@ void add_service_routes(Router& router) {
     add_push_routes(router);
     add_chats_routes(router);
     add_messages_routes(router);
+    add_message_actions_routes(router);
     add_contacts_routes(router);
     add_market_routes(router);
 }
