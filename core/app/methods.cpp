@@ -95,12 +95,12 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
                 },
             .share_site = std::string(settings::kShareSite)}));
     message_actions::add_message_actions_methods(
-        registry, std::make_shared<message_actions::MessageActionsServices>(
-                      message_actions::MessageActionsServices{
-                          .api = api,
-                          .keys = chat_keys,
-                          .share_site = std::string(settings::kShareSite),
-                          .save_file = context.host.save_file}));
+        registry,
+        std::make_shared<message_actions::MessageActionsServices>(
+            message_actions::MessageActionsServices{.api = api,
+                                                    .keys = chat_keys,
+                                                    .share_site = std::string(settings::kShareSite),
+                                                    .save_file = context.host.save_file}));
     contacts::add_contacts_methods(
         registry, std::make_shared<contacts::ContactsServices>(
                       contacts::ContactsServices{.api = api,

@@ -8,14 +8,14 @@
 namespace corvexa::message_actions {
 
 enum class ForwardRoute {
-    Encrypted,         // encrypted for the target with its key
-    Plain,             // a plain chat receiving plain content
-    NeedsPlainConsent, // a secure chat's message would arrive unencrypted: refused until agreed
-    NoKey,             // a secure target whose key this device cannot derive: refused
+    Encrypted,          // encrypted for the target with its key
+    Plain,              // a plain chat receiving plain content
+    NeedsPlainConsent,  // a secure chat's message would arrive unencrypted: refused until agreed
+    NoKey,              // a secure target whose key this device cannot derive: refused
 };
 
-[[nodiscard]] ForwardRoute forward_route(bool source_secure, bool target_secure,
-                                         bool target_key, bool plain_copy_agreed);
+[[nodiscard]] ForwardRoute forward_route(bool source_secure, bool target_secure, bool target_key,
+                                         bool plain_copy_agreed);
 
 // {"forward": {"chat": record}}: the (decrypted) record with `chat_name` set to its chat's name
 // and without what only its reader sees (bookmark, readers).

@@ -7,7 +7,8 @@ using nlohmann::json;
 
 bool non_empty_text(const json& content) {
     const auto text = content.find("text");
-    return text != content.end() && text->is_string() && !text->get_ref<const std::string&>().empty();
+    return text != content.end() && text->is_string() &&
+           !text->get_ref<const std::string&>().empty();
 }
 
 bool truthy(const json& record, std::string_view field) {

@@ -11,18 +11,18 @@ namespace corvexa::message_actions {
 
 // What the menu depends on, read from the records.
 struct MenuFacts {
-    bool is_own = false;           // the user wrote it
-    bool has_text = false;         // the content has a non-empty text
-    bool has_media = false;        // the content has media items
+    bool is_own = false;     // the user wrote it
+    bool has_text = false;   // the content has a non-empty text
+    bool has_media = false;  // the content has media items
     bool first_media_audio = false;
-    bool is_forward = false;       // the content is itself a forward
-    bool is_poll = false;          // the message carries a poll
+    bool is_forward = false;  // the content is itself a forward
+    bool is_poll = false;     // the message carries a poll
     bool is_edited = false;
     bool is_bookmarked = false;
     bool public_chat = false;
-    bool chat_creator = false;     // the user created the chat
-    int participants = 0;          // the chat's participant count
-    bool poll_voted = false;       // the poll's voted_for is not empty
+    bool chat_creator = false;  // the user created the chat
+    int participants = 0;       // the chat's participant count
+    bool poll_voted = false;    // the poll's voted_for is not empty
 };
 
 // The facts of a message (decrypted record), its chat record and the user's name.

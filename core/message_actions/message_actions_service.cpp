@@ -77,8 +77,8 @@ Task<Result<Loaded>> load_message(Services& services, const std::string& chat_id
     Loaded loaded{.chat = std::move(chat).value(), .key = std::nullopt, .record = json()};
     loaded.key = co_await services.keys->key_for(loaded.chat);
     json args{{"chat_id", chat_id}, {"message_id", message_id}};
-    Result<json> record = co_await net::call(services.api, messages::kOneMessage, std::move(args),
-                                             scope);
+    Result<json> record =
+        co_await net::call(services.api, messages::kOneMessage, std::move(args), scope);
     if (!record.has_value()) {
         co_return failure(record);
     }
@@ -188,19 +188,21 @@ Task<Result<Done>> save_edit(Services& services, std::string chat_id, std::int64
     }
     json content = old["content"];
     content["text"] = body;
-    json update_args{{"chat_id", chat_id}, {"message_id", message_id},
-                     {"content", sealed(content, key)}};
+    json update_args{
+        {"chat_id", chat_id}, {"message_id", message_id}, {"content", sealed(content, key)}};
     Result<json> updated = co_await net::call(api, kUpdateMessage, std::move(update_args), scope);
     if (!updated.has_value()) {
         co_return failure(updated);  // the message keeps its content; no history entry
     }
     json record = std::move(updated).value();
     if (record.is_object() && record.contains("content")) {
-        record["content"] = key ? messages::decrypt_content(record["content"], *key).value_or(content)
-                                : record["content"];
+        record["content"] =
+            key ? messages::decrypt_content(record["content"], *key).value_or(content)
+                : record["content"];
         co_await publish(services, chat_id, record);
     }
-    json history_args{{"chat_id", chat_id}, {"message_id", message_id},
+    json history_args{{"chat_id", chat_id},
+                      {"message_id", message_id},
                       {"previous_content", sealed(old["content"], key)}};
     Result<json> recorded = co_await net::call(api, kAddHistory, std::move(history_args), scope);
     co_await api.store.remove(Record::Chats, old_key);
@@ -236,10 +238,11 @@ Task<Result<api::ActionsHistory::Result>> history(Services& services, std::strin
         if (!entry.is_object()) {
             continue;
         }
-        const std::int64_t when = chats::seconds_of(entry.value("change_datetime", json())).value_or(0);
+        const std::int64_t when =
+            chats::seconds_of(entry.value("change_datetime", json())).value_or(0);
         api::HistoryEntry shown{.change_time = when,
-                                .change_label = labels.full_date_time(dates::moment_of_seconds(
-                                    static_cast<double>(when))),
+                                .change_label = labels.full_date_time(
+                                    dates::moment_of_seconds(static_cast<double>(when))),
                                 .text = {},
                                 .quote = nullptr,
                                 .media = nullptr,
@@ -260,11 +263,10 @@ Task<Result<api::ActionsHistory::Result>> history(Services& services, std::strin
     co_return result;
 }
 
-Task<Result<Done>> delete_message(Services& services, std::string chat_id,
-                                  std::int64_t message_id, CancellationScope scope) {
+Task<Result<Done>> delete_message(Services& services, std::string chat_id, std::int64_t message_id,
+                                  CancellationScope scope) {
     json args{{"chat_id", chat_id}, {"message_id", message_id}};
-    Result<json> deleted =
-        co_await net::call(services.api, kDeleteMessage, std::move(args), scope);
+    Result<json> deleted = co_await net::call(services.api, kDeleteMessage, std::move(args), scope);
     if (!deleted.has_value()) {
         co_return failure(deleted);
     }
@@ -440,7 +442,8 @@ Task<Result<Done>> forward(Services& services, std::string chat_id, std::int64_t
     }
     json content = forward_content(source.record, text_of(source.chat, "chat_name"));
     json args{{"chat_id", target_chat_id}, {"content", sealed(std::move(content), target_key)}};
-    Result<json> created = co_await net::call(api, messages::kCreateMessage, std::move(args), scope);
+    Result<json> created =
+        co_await net::call(api, messages::kCreateMessage, std::move(args), scope);
     if (!created.has_value()) {
         co_return failure(created);
     }
@@ -448,11 +451,9 @@ Task<Result<Done>> forward(Services& services, std::string chat_id, std::int64_t
 }
 
 Task<Result<api::ActionsShareLink::Result>> share_link(Services& services, std::string chat_id,
-                                                       std::int64_t message_id,
-                                                       CancellationScope) {
-    co_return api::ActionsShareLink::Result{
-        .url = chats::share_link(services.share_site, chat_id) + "/message/" +
-               std::to_string(message_id)};
+                                                       std::int64_t message_id, CancellationScope) {
+    co_return api::ActionsShareLink::Result{.url = chats::share_link(services.share_site, chat_id) +
+                                                   "/message/" + std::to_string(message_id)};
 }
 
 Task<Result<api::ActionsSaveMedia::Result>> save_media(Services& services, std::string chat_id,
@@ -465,7 +466,8 @@ Task<Result<api::ActionsSaveMedia::Result>> save_media(Services& services, std::
     if (!loaded.has_value()) {
         co_return failure(loaded);
     }
-    const json media = loaded.value().record.value("content", json::object()).value("media", json());
+    const json media =
+        loaded.value().record.value("content", json::object()).value("media", json());
     api::ActionsSaveMedia::Result result{.saved = 0};
     if (!media.is_array()) {
         co_return result;

@@ -40,10 +40,9 @@ Task<Result<Done>> save_edit(Services& services, std::string chat_id, std::int64
                              std::string text, CancellationScope scope);
 Task<Result<Done>> cancel_edit(Services& services, std::string chat_id);
 Task<Result<api::ActionsHistory::Result>> history(Services& services, std::string chat_id,
-                                                  std::int64_t message_id,
-                                                  CancellationScope scope);
-Task<Result<Done>> delete_message(Services& services, std::string chat_id,
-                                  std::int64_t message_id, CancellationScope scope);
+                                                  std::int64_t message_id, CancellationScope scope);
+Task<Result<Done>> delete_message(Services& services, std::string chat_id, std::int64_t message_id,
+                                  CancellationScope scope);
 
 Task<Result<api::ActionsReactionCatalogue::Result>> reaction_catalogue(Services& services,
                                                                        CancellationScope scope);

@@ -8,8 +8,8 @@ namespace {
 constexpr std::size_t kLongestName = 120;
 
 bool forbidden(unsigned char c) {
-    return c < 0x20 || c == 0x7f || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) !=
-                                        std::string_view::npos;
+    return c < 0x20 || c == 0x7f ||
+           std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // The first `size` bytes of `text`, not cutting a UTF-8 sequence.

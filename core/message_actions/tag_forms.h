@@ -13,7 +13,8 @@ inline constexpr std::size_t kLongestTag = 42;
 struct TagForm {
     std::string shown;  // one leading "#", white space as "_", lower case
     std::string sent;   // without the leading "#", lower case
-    bool can_add = false;  // sent not empty (nor only white space), shown longer than "#", not too long
+    bool can_add =
+        false;  // sent not empty (nor only white space), shown longer than "#", not too long
 };
 
 [[nodiscard]] TagForm tag_form(std::string_view typed);

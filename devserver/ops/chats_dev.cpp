@@ -57,8 +57,8 @@ HttpResponse stored_history(Call& call) {
     statement.bind_all(chat_id, call.id_param("message_id"));
     Json rows = Json::array();
     while (statement.step()) {
-        rows.push_back({{"change_datetime", statement.integer(0)},
-                        {"previous_content", statement.text(1)}});
+        rows.push_back(
+            {{"change_datetime", statement.integer(0)}, {"previous_content", statement.text(1)}});
     }
     return ok(rows);
 }

@@ -70,8 +70,8 @@ TEST(MessageMenu, SearchResultsOfferJumpAndTheirOwnEntries) {
     EXPECT_EQ(search_menu({.is_own = true}),
               (Entries{"reactions", "jump", "forward", "cancel", "delete"}));
     EXPECT_EQ(search_menu({.is_bookmarked = true, .public_chat = true}),
-              (Entries{"reactions", "jump", "forward", "cancel", "share", "tags",
-                       "removeBookmark", "report"}));
+              (Entries{"reactions", "jump", "forward", "cancel", "share", "tags", "removeBookmark",
+                       "report"}));
 }
 
 TEST(MessageMenu, FactsAreReadFromTheRecords) {
@@ -115,9 +115,11 @@ TEST(TagForms, ShownAndSentFormsOfWhatIsTyped) {
         {"Ünïcode ÉTÉ", "#ünïcode_été", "ünïcode été", true},
         {"ПРИВЕТ мир", "#привет_мир", "привет мир", true},
         {"a/b?c", "#a/b?c", "a/b?c", true},  // sent as one path segment, encoded
-        {"#123456789012345678901234567890123456789012", "#123456789012345678901234567890123456789012",
+        {"#123456789012345678901234567890123456789012",
+         "#123456789012345678901234567890123456789012",
          "123456789012345678901234567890123456789012", true},
-        {"1234567890123456789012345678901234567890123", "#1234567890123456789012345678901234567890123",
+        {"1234567890123456789012345678901234567890123",
+         "#1234567890123456789012345678901234567890123",
          "1234567890123456789012345678901234567890123", false},
     };
     for (const auto& test : cases) {
@@ -180,9 +182,9 @@ TEST(Forwarding, SecureContentNeverLeavesEncryptionUnasked) {
         {"secure into secure without its key", true, true, false, true, ForwardRoute::NoKey},
     };
     for (const auto& test : cases) {
-        EXPECT_EQ(forward_route(test.source_secure, test.target_secure, test.target_key,
-                                test.agreed),
-                  test.route)
+        EXPECT_EQ(
+            forward_route(test.source_secure, test.target_secure, test.target_key, test.agreed),
+            test.route)
             << test.what;
     }
     const json content = forward_content(

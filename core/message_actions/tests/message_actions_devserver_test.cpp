@@ -97,13 +97,13 @@ class MessageActionsOnDevserver : public ::testing::Test {
     }
 
     std::string chat(const std::string& name, bool secure, bool is_public = false) {
-        const auto created = run(chats::create_chat(
-            ann_.chats,
-            contract::chats::ChatsCreate::Params{.name = name,
-                                                 .participants = {ben_.username},
-                                                 .is_public = is_public,
-                                                 .is_secure = secure},
-            {}));
+        const auto created = run(
+            chats::create_chat(ann_.chats,
+                               contract::chats::ChatsCreate::Params{.name = name,
+                                                                    .participants = {ben_.username},
+                                                                    .is_public = is_public,
+                                                                    .is_secure = secure},
+                               {}));
         EXPECT_TRUE(created.has_value());
         return created.has_value() ? created.value().chat_id : std::string();
     }
@@ -139,7 +139,8 @@ TEST_F(MessageActionsOnDevserver, AnEditInASecureChatKeepsItsHistoryEncrypted) {
     ASSERT_TRUE(started.has_value());
     EXPECT_EQ(started.value().text, "The cake is in the fridge");
     EXPECT_EQ(run(save_edit(ann_.actions, secret, id, "  ", {})).error().message, "empty");
-    ASSERT_TRUE(run(save_edit(ann_.actions, secret, id, " The pie is in the oven ", {})).has_value());
+    ASSERT_TRUE(
+        run(save_edit(ann_.actions, secret, id, " The pie is in the oven ", {})).has_value());
 
     const json view = ann_.last_view(id);
     EXPECT_EQ(view["html"], "The pie is in the oven");
@@ -151,13 +152,12 @@ TEST_F(MessageActionsOnDevserver, AnEditInASecureChatKeepsItsHistoryEncrypted) {
     EXPECT_FALSE(entries.value().entries[0].undecryptable);
     EXPECT_FALSE(entries.value().entries[0].change_label.empty());
     // The edit was saved once: a second save has nothing begun.
-    EXPECT_EQ(run(save_edit(ann_.actions, secret, id, "again", {})).error().message,
-              "not editing");
+    EXPECT_EQ(run(save_edit(ann_.actions, secret, id, "again", {})).error().message, "not editing");
 
     // Neither the content nor its history is readable on the service.
-    const json history_rows = server_.dev(
-        net::HttpMethod::Get, "/dev/chats/" + secret + "/messages/" + std::to_string(id) +
-                                  "/history");
+    const json history_rows =
+        server_.dev(net::HttpMethod::Get,
+                    "/dev/chats/" + secret + "/messages/" + std::to_string(id) + "/history");
     for (const json& rows : {stored_rows(secret), history_rows}) {
         EXPECT_EQ(rows.dump().find("cake"), std::string::npos);
         EXPECT_EQ(rows.dump().find("pie"), std::string::npos);
@@ -210,8 +210,8 @@ TEST_F(MessageActionsOnDevserver, DeleteReactTagAndSearch) {
     const auto catalogue = run(reaction_catalogue(ben_.actions, {}));
     ASSERT_TRUE(catalogue.has_value());
     ASSERT_FALSE(catalogue.value().reactions.empty());
-    const auto reacted =
-        run(react(ben_.actions, plans, first, catalogue.value().reactions[0].reaction_id, false, {}));
+    const auto reacted = run(
+        react(ben_.actions, plans, first, catalogue.value().reactions[0].reaction_id, false, {}));
     ASSERT_TRUE(reacted.has_value());
     EXPECT_EQ(reacted.value().reactions[0]["is_my"], true);
     EXPECT_EQ(run(react(ben_.actions, plans, first, 0, true, {})).value().reactions, json::array());
