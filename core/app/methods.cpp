@@ -7,6 +7,7 @@
 #include "base/build_settings.h"
 #include "chats/chats_methods.h"
 #include "contacts/contacts_methods.h"
+#include "content_check/content_check_methods.h"
 #include "counters/realtime_methods.h"
 #include "dates/dates_methods.h"
 #include "keys/key_methods.h"
@@ -108,6 +109,9 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
                                                  .user_agent = user_agent,
                                                  .open_file = context.host.open_file,
                                                  .share_site = std::string(settings::kShareSite)}));
+    content_check::add_content_check_methods(
+        registry, std::make_shared<content_check::ContentChecker>(
+                      context.pool, content_check::embedded_model_files()));
     add_pending_methods(registry);
 }
 

@@ -24,6 +24,7 @@ async function mountConversation(answer: Conversation) {
   fakeCore.answers.set('messages.close', () => ({}));
   fakeCore.answers.set('messages.markRead', () => ({}));
   fakeCore.answers.set('messages.saveDraft', () => ({}));
+  fakeCore.answers.set('contentCheck.check', ({ id, text }) => ({ id, verdict: /idiot/i.test(text) ? ('deny' as const) : ('allow' as const) }));
   const lifecycle = createScreenLifecycle();
   const wrapper = mount(SubChat, {
     props: { lifecycle, chatId: '7' },
@@ -126,6 +127,60 @@ describe('conversation view', () => {
     await flushPromises();
     expect(editor.element.innerHTML).toBe('');
     expect(wrapper.findAll('[data-testid="message"]')).toHaveLength(2);
+  });
+
+  it('keeps a denied text from being sent by Enter or the button until it changes', async () => {
+    const { wrapper } = await mountConversation(conversation([message(1)], { draft: 'you idiot' }));
+    fakeCore.answers.set('messages.send', ({ text }) => message(2, { isOwn: true, html: text }));
+    const editor = wrapper.get('[data-testid="composer-editor"]');
+    const sendDisabled = () => (wrapper.get('[data-testid="composer-send"]').element as HTMLElement & { disabled: boolean }).disabled;
+    const notice = wrapper.get('[data-testid="composer-denied"]');
+    expect(notice.text()).toBe('');
+
+    await wrapper.get('[data-testid="composer-send"]').trigger('click');
+    await flushPromises();
+    expect(fakeCore.callsOf('contentCheck.check').map((call) => call.params.text)).toEqual(['you idiot']);
+    expect(fakeCore.callsOf('messages.send')).toEqual([]);
+    expect(sendDisabled()).toBe(true);
+    expect(notice.text()).toBe('This message contains insulting or obscene words and cannot be sent. Change the text to send it.');
+    expect(editor.attributes()).toMatchObject({ 'aria-invalid': 'true', 'aria-describedby': notice.attributes('id') });
+
+    await editor.trigger('keydown', { key: 'Enter' });
+    await flushPromises();
+    expect(fakeCore.callsOf('messages.send')).toEqual([]);
+    expect(fakeCore.callsOf('contentCheck.check')).toHaveLength(1);
+
+    editor.element.innerHTML = 'you genius';
+    await editor.trigger('input');
+    await flushPromises();
+    expect(sendDisabled()).toBe(false);
+    expect(notice.text()).toBe('');
+    await editor.trigger('keydown', { key: 'Enter' });
+    await flushPromises();
+    expect(fakeCore.callsOf('messages.send').map((call) => call.params.text)).toEqual(['you genius']);
+    expect(editor.element.innerHTML).toBe('');
+  });
+
+  it('keeps what is typed while a send is checked, and sends it after on Enter', async () => {
+    const { wrapper } = await mountConversation(conversation([message(1)], { draft: 'first' }));
+    const answers: Array<() => void> = [];
+    fakeCore.answers.set('contentCheck.check', ({ id }) => new Promise((resolve) => answers.push(() => resolve({ id, verdict: 'allow' }))));
+    fakeCore.answers.set('messages.send', ({ text }) => message(2, { isOwn: true, html: text }));
+    const editor = wrapper.get('[data-testid="composer-editor"]');
+
+    await editor.trigger('keydown', { key: 'Enter' });
+    editor.element.innerHTML = 'firstsecond';
+    await editor.trigger('input');
+    await editor.trigger('keydown', { key: 'Enter' });
+    answers.shift()?.();
+    await flushPromises();
+    expect(fakeCore.callsOf('messages.send').map((call) => call.params.text)).toEqual(['first']);
+    expect(editor.element.innerHTML).toBe('second');
+
+    answers.shift()?.();
+    await flushPromises();
+    expect(fakeCore.callsOf('messages.send').map((call) => call.params.text)).toEqual(['first', 'second']);
+    expect(editor.element.innerHTML).toBe('');
   });
 
   it('offers the key backup instead of the composer when the chat key is not on this device', async () => {

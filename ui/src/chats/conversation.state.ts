@@ -66,6 +66,14 @@ export function mergeMessage(list: MessageView[], message: MessageView): Message
   return [...rest.slice(0, first), drawn, ...rest.slice(first)];
 }
 
+/**
+ * The composer's text once `sent` went: empty, or what was typed after it while it was being sent.
+ * A text changed in any other way meanwhile stays whole.
+ */
+export function textLeftAfterSending(current: string, sent: string): string {
+  return current.startsWith(sent) ? current.slice(sent.length) : current;
+}
+
 function report(error: unknown, label: string): void {
   if (!isNoResult(error)) {
     debugLog(error instanceof Error ? error.message : error, label);

@@ -4,7 +4,7 @@ import { createScreenLifecycle } from '@/app/screenLifecycle';
 import { CoreError } from '@/core';
 import { fakeCore } from '@/core/fakeCore.testing';
 import type { MessageView } from '@/core/messages';
-import { createConversation, draftDelayMilliseconds, mergeMessage } from './conversation.state';
+import { createConversation, draftDelayMilliseconds, mergeMessage, textLeftAfterSending } from './conversation.state';
 import { conversation, message } from './testRows.testing';
 
 vi.mock('@/core', async (importOriginal) => ({
@@ -34,6 +34,16 @@ describe('merging a message into the conversation', () => {
     ['two outbox messages without ids stay apart', [sending], message(0, { localId: 'l2', state: 'sending' }), ['l1', 'l2']],
   ] as const)('%s', (_case, list, incoming, expected) => {
     expect(ids(mergeMessage([...list], incoming))).toEqual(expected);
+  });
+});
+
+describe('the composer text left after a send', () => {
+  it.each([
+    ['nothing was typed meanwhile', 'hello', 'hello', ''],
+    ['typing went on after the sent text', 'hello wor', 'hello', ' wor'],
+    ['the text was changed otherwise', 'helo', 'hello', 'helo'],
+  ])('%s', (_case, current, sent, left) => {
+    expect(textLeftAfterSending(current, sent)).toBe(left);
   });
 });
 

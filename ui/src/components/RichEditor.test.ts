@@ -4,8 +4,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { createAppI18n } from '@/app/i18n';
 import RichEditor from './RichEditor.vue';
 
-function mountEditor(modelValue = '') {
-  return mount(RichEditor, { props: { modelValue }, global: { plugins: [IonicVue, createAppI18n()] } });
+function mountEditor(modelValue = '', props: { sendBlocked?: boolean; describedBy?: string } = {}) {
+  return mount(RichEditor, { props: { modelValue, ...props }, global: { plugins: [IonicVue, createAppI18n()] } });
 }
 
 describe('rich editor', () => {
@@ -20,6 +20,18 @@ describe('rich editor', () => {
     expect(execCommand.mock.calls).toEqual([['insertLineBreak']]);
     await text.trigger('keydown', { key: 'Enter' });
     expect(wrapper.emitted('send')).toHaveLength(1);
+  });
+
+  it('does not send on Enter while the text is denied, and marks it so for screen readers', async () => {
+    const wrapper = mountEditor('idiot', { sendBlocked: true, describedBy: 'notice' });
+    const text = wrapper.get('[data-testid="composer-editor"]');
+    await text.trigger('keydown', { key: 'Enter' });
+    expect(wrapper.emitted('send')).toBeUndefined();
+    expect(text.attributes()).toMatchObject({ 'aria-invalid': 'true', 'aria-describedby': 'notice' });
+    await wrapper.setProps({ sendBlocked: false });
+    await text.trigger('keydown', { key: 'Enter' });
+    expect(wrapper.emitted('send')).toHaveLength(1);
+    expect(text.attributes('aria-invalid')).toBeUndefined();
   });
 
   it('shows a given text cleaned, and reports its content without paragraphs or line feeds', async () => {
