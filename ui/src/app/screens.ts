@@ -27,4 +27,5 @@ export const screens: Record<string, ScreenLoader> = {
   Chats: () => import('@/chats/Chats.vue'),
   ChatsSearch: () => import('@/chats/ChatsSearch.vue'),
   Chat: () => import('@/chats/Chat.vue'),
+  ChatSearch: () => import('@/chats/ChatSearch.vue'),
 };
