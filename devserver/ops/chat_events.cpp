@@ -123,11 +123,12 @@ void read_mark_raised(State& state, std::int64_t chat_id, std::int64_t reader_id
     }
     const auto members = member_ids(state.db, chat_id);
     for (const std::int64_t message_id : read) {
-        const auto message = message_json(state.db, chat_id, message_id);
-        if (!message || is_action(*message)) {
-            continue;
-        }
         for (const std::int64_t member : members) {
+            // Each member's copy marks their own reactions and bookmark.
+            const auto message = message_json(state.db, chat_id, message_id, member);
+            if (!message || is_action(*message)) {
+                break;
+            }
             state.channels.send_to_account(kMessagesChannel, member, *message);
         }
     }
