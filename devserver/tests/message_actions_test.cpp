@@ -201,10 +201,11 @@ TEST_F(MessageActions, SearchFindsTextInEitherOrderButNeverDeletedOrEncryptedCon
     send(Method::delete_, at("delete/", gone), nullptr, ann_);
 
     const auto texts = [&](const std::string& query) {
+        const auto answer =
+            send(Method::get, kMessages + "chat/" + chat_ + "/search/?" + query, nullptr, bob_);
+        EXPECT_EQ(answer.status, 200) << answer.body;
         std::vector<std::string> found;
-        for (const Json& message :
-             send(Method::get, kMessages + "chat/" + chat_ + "/search/?" + query, nullptr, bob_)
-                 .body["data"]) {
+        for (const Json& message : answer.body["data"]) {
             found.push_back(message["content"]["text"]);
         }
         return found;

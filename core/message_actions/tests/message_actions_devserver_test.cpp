@@ -224,8 +224,9 @@ TEST_F(MessageActionsOnDevserver, DeleteReactTagAndSearch) {
     EXPECT_TRUE(run(tags(ann_.actions, first, {})).value().tags.empty());
 
     const auto menu_of = [&](Client& who, std::int64_t id) {
+        const auto shown = run(menu(who.actions, plans, id, false, {}));
         std::vector<std::string> entries;
-        for (const auto& entry : run(menu(who.actions, plans, id, false, {})).value().entries) {
+        for (const auto& entry : shown.value().entries) {
             entries.push_back(entry.action);
         }
         return entries;
