@@ -10,7 +10,8 @@ const testId = (id: string) => `[data-testid="${id}"]`;
 const pageReady = (page: Page) => page.evaluate(() => document.documentElement.dataset.pageReady);
 const messageTexts = (page: Page) =>
   page.locator(`${testId('message-list')} ${testId('message-text')}`).evaluateAll((nodes) => nodes.map((node) => node.textContent?.trim() ?? ''));
-const bubble = (page: Page, text: string) => page.locator(testId('message'), { hasText: text });
+// Ionic keeps earlier pages mounted: only the shown page's bubbles count.
+const bubble = (page: Page, text: string) => page.locator(`${testId('message')}:visible`, { hasText: text });
 
 interface StoredRow {
   message_id: number;
@@ -84,7 +85,7 @@ describe('message actions between clients', () => {
     await expect.poll(() => history.allTextContents(), { timeout: 10_000 }).toEqual(['First draft']);
     await checkAccessibility(ben.page, 'message history');
     await ben.page.locator(testId('history-sheet-close')).click();
-    await expect.poll(() => ben.page.locator(testId('history-sheet')).count(), { timeout: 10_000 }).toBe(0);
+    await expect.poll(() => ben.page.locator(testId('history-sheet')).isVisible(), { timeout: 10_000 }).toBe(false);
 
     // Delete, after the question.
     await act(ann, 'Delete me', 'delete');
@@ -115,7 +116,7 @@ describe('message actions between clients', () => {
 
     await act(ann, 'Meet at noon', 'forward');
     await ann.page.locator(testId(`forward-to-${other.chatId}`)).click();
-    await expect.poll(() => ann.page.locator(testId('forward-sheet')).count(), { timeout: 10_000 }).toBe(0);
+    await expect.poll(() => ann.page.locator(testId('forward-sheet')).isVisible(), { timeout: 10_000 }).toBe(false);
     await openChat(ben, other.chatId);
     const forwarded = ben.page.locator(testId('message-forward'));
     await forwarded.waitFor({ timeout: 10_000 });
