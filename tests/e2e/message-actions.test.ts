@@ -11,7 +11,9 @@ const pageReady = (page: Page) => page.evaluate(() => document.documentElement.d
 const messageTexts = (page: Page) =>
   page.locator(`${testId('message-list')} ${testId('message-text')}`).evaluateAll((nodes) => nodes.map((node) => node.textContent?.trim() ?? ''));
 // Ionic keeps earlier pages mounted: only the shown page's bubbles count.
-const bubble = (page: Page, text: string) => page.locator(`${testId('message')}:visible`, { hasText: text });
+// The bubble whose own text is `text` (a quote of it elsewhere does not count).
+const bubble = (page: Page, text: string) =>
+  page.locator(`${testId('message')}:visible`).filter({ has: page.locator(testId('message-text')).filter({ hasText: new RegExp(`^\\s*${text}\\s*$`) }) });
 
 interface StoredRow {
   message_id: number;
