@@ -19,10 +19,10 @@ void add_avatar_routes(Router& router);
 void add_counters_routes(Router& router);
 void add_push_routes(Router& router);
 void add_chats_routes(Router& router);
-void add_messages_routes(Router& router);
-void add_message_actions_routes(Router& router);  // with reactions, tags, bookmarks, search   // with the chat notifications and user profiles
-void add_chats_dev_routes(Router& router);  // development control (dev_control.cpp)
-void add_contacts_routes(Router& router);   // with the global user search and blocked users
+void add_messages_routes(Router& router);         // with the chat notifications and user profiles
+void add_message_actions_routes(Router& router);  // with reactions, tags, bookmarks, search
+void add_chats_dev_routes(Router& router);        // development control (dev_control.cpp)
+void add_contacts_routes(Router& router);         // with the global user search and blocked users
 void add_market_routes(Router& router);
 
 // Every service above; a new service is one declaration here and one line in services.cpp.
