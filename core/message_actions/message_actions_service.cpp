@@ -207,8 +207,8 @@ Task<Result<Done>> save_edit(Services& services, std::string chat_id, std::int64
     Result<json> recorded = co_await net::call(api, kAddHistory, std::move(history_args), scope);
     co_await api.store.remove(Record::Chats, old_key);
     if (recorded.is_error()) {
+        // The edit itself stands: saying it failed would be wrong; the missing entry is logged.
         log_failure(recorded.error(), "The edit was saved but its history entry was not:");
-        co_return recorded.error();
     }
     co_return Done{};
 }
