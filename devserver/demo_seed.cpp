@@ -10,6 +10,7 @@
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
 #include "devserver/ops/poll_store.h"
+#include "devserver/ops/message_marks.h"
 
 namespace corvexa::devserver {
 namespace {
@@ -65,6 +66,29 @@ void read_all_but(Database& db, std::int64_t chat_id, std::span<const Account> p
     if (statement.step()) {
         raise_read_mark(db, chat_id, reader.id, statement.integer(0));
     }
+}
+
+// The id of the chat's message with this text.
+std::int64_t message_with_text(Database& db, std::int64_t chat_id, std::string_view text) {
+    auto statement = db.prepare(
+        "SELECT id FROM messages WHERE chat_id = ? AND json_extract(content, '$.text') = ?");
+    statement.bind_all(chat_id, text);
+    return statement.step() ? statement.integer(0) : 0;
+}
+
+// A message edited once (its earlier text in the history) and one with reactions, so that a
+// newcomer sees both.
+void seed_message_marks(Database& db, std::int64_t group, const Account& demo,
+                        const Account& friend_account, UnixSeconds now) {
+    const auto edited = message_with_text(db, group, "Of course. We have a spare harness too.");
+    db.execute("UPDATE messages SET is_edited = 1 WHERE id = ?", edited);
+    add_history(db, edited, Json{{"text", "Of course."}}, now - 21 * kHour + 25 * kMinute);
+    const auto liked = message_with_text(db, group, "He's excited. Lunch afterwards as well?");
+    set_reaction(db, liked, demo.id, 10);
+    set_reaction(db, liked, friend_account.id, 10);
+    set_reaction(db,
+                 message_with_text(db, group, "In! Can I bring my brother? He's just starting."),
+                 friend_account.id, 1);
 }
 
 Json created_chat_notice(Database& db, const Account& actor, UnixSeconds when) {
@@ -158,6 +182,7 @@ void seed_chats(Database& db, const Account& demo, const Account& friend_account
     write_lines(db, group, people, kGroupLines, now);
     seed_poll(db, group, demo, friend_account, now);
     read_all_but(db, group, people, demo, 1);
+    seed_message_marks(db, group, demo, friend_account, now);
 
     const auto lounge = create_chat(db,
                                     NewChat{.name = "Coffee corner",

@@ -151,6 +151,43 @@ CREATE TABLE IF NOT EXISTS messages (
     is_deleted  INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS messages_by_chat ON messages(chat_id, id);
+-- What people add to a message: reactions from the catalogue (one per person and message; mood
+-- 0 negative, 1 neutral, 2 positive), bookmarks, tags (names without "#") and the edit history
+-- (the previous contents as received).
+CREATE TABLE IF NOT EXISTS reactions (
+    id    INTEGER PRIMARY KEY,
+    name  TEXT NOT NULL,
+    emoji TEXT NOT NULL,
+    mood  INTEGER NOT NULL DEFAULT 1
+);
+INSERT OR IGNORE INTO reactions (id, name, emoji, mood) VALUES
+    (1, 'Thumbs Up', '👍', 2), (2, 'Thumbs Down', '👎', 0), (3, 'Laughing', '😂', 2),
+    (4, 'Surprised', '😮', 1), (5, 'Sad', '😢', 0), (6, 'Angry', '😠', 0),
+    (7, 'Fire', '🔥', 2), (8, 'Clapping', '👏', 2), (9, 'Thinking', '🤔', 1),
+    (10, 'Heart', '❤️', 2);
+CREATE TABLE IF NOT EXISTS message_reactions (
+    message_id  INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+    account_id  INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    reaction_id INTEGER NOT NULL REFERENCES reactions(id),
+    PRIMARY KEY (message_id, account_id)
+);
+CREATE TABLE IF NOT EXISTS message_bookmarks (
+    message_id INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    PRIMARY KEY (message_id, account_id)
+);
+CREATE TABLE IF NOT EXISTS message_tags (
+    id         INTEGER PRIMARY KEY,
+    message_id INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+    tag        TEXT NOT NULL,
+    UNIQUE (message_id, tag)
+);
+CREATE TABLE IF NOT EXISTS message_history (
+    id               INTEGER PRIMARY KEY,
+    message_id       INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+    changed_at       INTEGER NOT NULL,
+    previous_content TEXT NOT NULL
+);
 -- A member who has just left may still post the one notice that says so.
 CREATE TABLE IF NOT EXISTS chat_departures (
     chat_id    INTEGER NOT NULL REFERENCES chats(id) ON DELETE CASCADE,

@@ -13,6 +13,7 @@
 #include "keys/key_methods.h"
 #include "media/media_methods.h"
 #include "menus/menus_methods.h"
+#include "message_actions/message_actions_methods.h"
 #include "messages/messages_methods.h"
 #include "polls/polls_methods.h"
 #include "push/push_methods.h"
@@ -97,6 +98,13 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
             .share_site = std::string(settings::kShareSite)}));
     polls::add_polls_methods(registry, std::make_shared<polls::PollsServices>(polls::PollsServices{
                                            .api = api, .conversations = weak_conversations}));
+    message_actions::add_message_actions_methods(
+        registry,
+        std::make_shared<message_actions::MessageActionsServices>(
+            message_actions::MessageActionsServices{.api = api,
+                                                    .keys = chat_keys,
+                                                    .share_site = std::string(settings::kShareSite),
+                                                    .save_file = context.host.save_file}));
     contacts::add_contacts_methods(
         registry, std::make_shared<contacts::ContactsServices>(
                       contacts::ContactsServices{.api = api,

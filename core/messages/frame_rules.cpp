@@ -59,7 +59,9 @@ FrameOutcome read_frame(std::string_view text, std::string_view chat_id,
         }
         return {.effect = FrameEffect::ChatChanged, .record = std::move(record)};
     }
-    if (!is_message_content(content) || !message_id_of(record)) {
+    // A deleted message arrives with an empty content: it replaces the listed one all the same.
+    const bool deleted = record.value("is_deleted", json()) == true;
+    if ((!is_message_content(content) && !deleted) || !message_id_of(record)) {
         return {};
     }
     return {.effect = FrameEffect::Message, .record = std::move(record)};

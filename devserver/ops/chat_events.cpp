@@ -105,6 +105,15 @@ void message_created(State& state, std::int64_t chat_id, const Json& message) {
     }
 }
 
+void message_changed(State& state, std::int64_t chat_id, std::int64_t message_id) {
+    for (const std::int64_t member : member_ids(state.db, chat_id)) {
+        if (auto record = message_json(state.db, chat_id, message_id, member)) {
+            state.channels.send_to_account(kMessagesChannel, member,
+                                           for_member(state.db, *record, member));
+        }
+    }
+}
+
 void read_mark_raised(State& state, std::int64_t chat_id, std::int64_t reader_id,
                       std::int64_t before) {
     const auto now = membership(state.db, chat_id, reader_id);
@@ -124,11 +133,12 @@ void read_mark_raised(State& state, std::int64_t chat_id, std::int64_t reader_id
     }
     const auto members = member_ids(state.db, chat_id);
     for (const std::int64_t message_id : read) {
-        const auto message = message_json(state.db, chat_id, message_id);
-        if (!message || is_action(*message)) {
-            continue;
-        }
         for (const std::int64_t member : members) {
+            // Each member's copy marks their own reactions, bookmark and votes.
+            const auto message = message_json(state.db, chat_id, message_id, member);
+            if (!message || is_action(*message)) {
+                break;
+            }
             state.channels.send_to_account(kMessagesChannel, member,
                                            for_member(state.db, *message, member));
         }

@@ -17,6 +17,10 @@ struct State;
 // every member's counters are brought up to date.
 void message_created(State& state, std::int64_t chat_id, const Json& message);
 
+// A message changed (edited, deleted, a reaction given or taken): its new record goes to every
+// member's `messages` sockets, each with their own reactions and bookmark marked.
+void message_changed(State& state, std::int64_t chat_id, std::int64_t message_id);
+
 // A member's read mark rose from `before`: the reader's counters change, and the newest message
 // of each other author that the mark now covers goes out again with its new readers, so that an
 // open conversation shows who has read it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "devserver/db.h"
+#include "devserver/ops/message_marks.h"
 
 namespace corvexa::devserver {
 namespace {
@@ -82,7 +83,8 @@ constexpr std::string_view kMessageColumns =
     "JOIN accounts a ON a.id = m.author_id LEFT JOIN account_profiles p ON p.account_id = "
     "m.author_id ";
 
-Json read_message(const Statement& statement, const std::vector<Person>& members) {
+Json read_message(Database& db, const Statement& statement, const std::vector<Person>& members,
+                  std::int64_t viewer_id) {
     const std::int64_t id = statement.integer(0);
     const std::int64_t author_id = statement.integer(2);
     return {{"message_id", id},
@@ -93,8 +95,8 @@ Json read_message(const Statement& statement, const std::vector<Person>& members
             {"creation_datetime", statement.integer(6)},
             {"is_edited", statement.integer(7) != 0},
             {"is_deleted", statement.integer(8) != 0},
-            {"is_bookmarked", false},
-            {"reactions", Json::array()},
+            {"is_bookmarked", is_bookmarked(db, id, viewer_id)},
+            {"reactions", reaction_summaries(db, id, viewer_id)},
             {"readed_by", readers_json(members, id, author_id)}};
 }
 
@@ -209,25 +211,26 @@ Json participants_json(Database& db, std::int64_t chat_id) {
     return list;
 }
 
-Json messages_json(Database& db, std::int64_t chat_id) {
+Json messages_json(Database& db, std::int64_t chat_id, std::int64_t viewer_id) {
     const auto members = members_of(db, chat_id);
     auto statement = db.prepare(std::string(kMessageColumns) + "WHERE m.chat_id = ? ORDER BY m.id");
     statement.bind_all(chat_id);
     Json list = Json::array();
     while (statement.step()) {
-        list.push_back(read_message(statement, members));
+        list.push_back(read_message(db, statement, members, viewer_id));
     }
     return list;
 }
 
-std::optional<Json> message_json(Database& db, std::int64_t chat_id, std::int64_t message_id) {
+std::optional<Json> message_json(Database& db, std::int64_t chat_id, std::int64_t message_id,
+                                 std::int64_t viewer_id) {
     const auto members = members_of(db, chat_id);
     auto statement = db.prepare(std::string(kMessageColumns) + "WHERE m.chat_id = ? AND m.id = ?");
     statement.bind_all(chat_id, message_id);
     if (!statement.step()) {
         return std::nullopt;
     }
-    return read_message(statement, members);
+    return read_message(db, statement, members, viewer_id);
 }
 
 std::optional<Json> newest_content(Database& db, std::int64_t chat_id) {

@@ -17,10 +17,11 @@ namespace corvexa::devserver {
 // members' names.
 [[nodiscard]] std::string shown_name(Database& db, const Chat& chat, std::int64_t account_id);
 [[nodiscard]] Json participants_json(Database& db, std::int64_t chat_id);
-// The chat's messages, oldest first.
-[[nodiscard]] Json messages_json(Database& db, std::int64_t chat_id);
+// The chat's messages, oldest first. The viewer's own reactions and bookmarks are marked (none
+// without a viewer).
+[[nodiscard]] Json messages_json(Database& db, std::int64_t chat_id, std::int64_t viewer_id = 0);
 [[nodiscard]] std::optional<Json> message_json(Database& db, std::int64_t chat_id,
-                                               std::int64_t message_id);
+                                               std::int64_t message_id, std::int64_t viewer_id = 0);
 // The content of the chat's newest message, when it has one.
 [[nodiscard]] std::optional<Json> newest_content(Database& db, std::int64_t chat_id);
 

@@ -48,6 +48,21 @@ HttpResponse stored_messages(Call& call) {
     return ok(rows);
 }
 
+// A message's edit history as stored: the previous contents' stored texts.
+HttpResponse stored_history(Call& call) {
+    const auto chat_id = known_chat(call);
+    auto statement = call.state.db.prepare(
+        "SELECT h.changed_at, h.previous_content FROM message_history h "
+        "JOIN messages m ON m.id = h.message_id WHERE m.chat_id = ? AND m.id = ? ORDER BY h.id");
+    statement.bind_all(chat_id, call.id_param("message_id"));
+    Json rows = Json::array();
+    while (statement.step()) {
+        rows.push_back(
+            {{"change_datetime", statement.integer(0)}, {"previous_content", statement.text(1)}});
+    }
+    return ok(rows);
+}
+
 // The chat's members as stored: read marks and key maps (the map's stored text, or null).
 HttpResponse stored_members(Call& call) {
     const auto chat_id = known_chat(call);
@@ -179,6 +194,8 @@ void add_chats_dev_routes(Router& router) {
         {Method::post, "/dev/chats/bulk", Access::local, make_bulk_chat},
         {Method::get, "/dev/chats/{chat_id}/messages", Access::local, stored_messages},
         {Method::get, "/dev/chats/{chat_id}/members", Access::local, stored_members},
+        {Method::get, "/dev/chats/{chat_id}/messages/{message_id}/history", Access::local,
+         stored_history},
     });
 }
 

@@ -23,7 +23,7 @@ HttpResponse history(Call& call) {
     auto& db = call.state.db;
     const Chat chat = visible_chat(call);
     const auto own = membership(db, chat.id, call.signed_in().id);
-    Json messages = messages_json(db, chat.id);
+    Json messages = messages_json(db, chat.id, call.signed_in().id);
     join_polls(db, messages, call.signed_in().id);
     return ok(
         {{"data", std::move(messages)},
@@ -32,7 +32,8 @@ HttpResponse history(Call& call) {
 
 HttpResponse one_message(Call& call) {
     const Chat chat = visible_chat(call);
-    auto message = message_json(call.state.db, chat.id, call.id_param("message_id"));
+    auto message =
+        message_json(call.state.db, chat.id, call.id_param("message_id"), call.signed_in().id);
     if (!message) {
         throw not_found();
     }

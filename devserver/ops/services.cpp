@@ -19,6 +19,7 @@ void add_service_routes(Router& router) {
     add_chats_routes(router);
     add_messages_routes(router);
     add_polls_routes(router);
+    add_message_actions_routes(router);
     add_contacts_routes(router);
     add_market_routes(router);
 }

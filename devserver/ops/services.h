@@ -19,9 +19,10 @@ void add_avatar_routes(Router& router);
 void add_counters_routes(Router& router);
 void add_push_routes(Router& router);
 void add_chats_routes(Router& router);
-void add_messages_routes(Router& router);   // with the chat notifications and user profiles
-void add_chats_dev_routes(Router& router);  // development control (dev_control.cpp)
-void add_contacts_routes(Router& router);   // with the global user search and blocked users
+void add_messages_routes(Router& router);         // with the chat notifications and user profiles
+void add_message_actions_routes(Router& router);  // with reactions, tags, bookmarks, search
+void add_chats_dev_routes(Router& router);        // development control (dev_control.cpp)
+void add_contacts_routes(Router& router);         // with the global user search and blocked users
 void add_market_routes(Router& router);
 void add_polls_routes(Router& router);
 

@@ -10,6 +10,7 @@
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
 #include "devserver/ops/poll_store.h"
+#include "devserver/ops/message_marks.h"
 #include "devserver/schema.h"
 
 namespace corvexa::devserver {
@@ -94,6 +95,26 @@ TEST(DemoSeed, TheFirstRunShowsConversationsWithSomethingUnread) {
     EXPECT_EQ(counters["chats_personal"], 2);
     EXPECT_EQ(counters["chats_public"], 1);
     EXPECT_EQ(counters["each_chat"][std::to_string(*direct)]["messages"], 2);
+
+    // The group shows an edited message with its history and reactions.
+    const auto personal = chats_of(db, demo.id, ChatList::personal);
+    const auto group = std::ranges::find_if(
+        personal, [](const Chat& chat) { return chat.name == "Saturday climbing"; });
+    ASSERT_NE(group, personal.end());
+    bool edited_with_history = false;
+    bool liked_by_demo = false;
+    for (const Json& message : messages_json(db, group->id, demo.id)) {
+        edited_with_history =
+            edited_with_history ||
+            (message["is_edited"] == true &&
+             !message_history(db, message["message_id"].get<std::int64_t>()).empty());
+        for (const Json& reaction : message["reactions"]) {
+            liked_by_demo = liked_by_demo || (reaction["reaction_id"] == 10 &&
+                                              reaction["count"] == 2 && reaction["is_my"] == true);
+        }
+    }
+    EXPECT_TRUE(edited_with_history);
+    EXPECT_TRUE(liked_by_demo);
 
     // A second start adds nothing.
     const auto messages = message_count(db);

@@ -15,6 +15,7 @@
 #include "devserver/router.h"
 #include "keys/key_endpoints.h"
 #include "menus/menus_endpoints.h"
+#include "message_actions/message_actions_endpoints.h"
 #include "messages/messages_endpoints.h"
 #include "net/token_endpoints.h"
 #include "polls/polls_endpoints.h"
@@ -38,6 +39,7 @@ std::vector<net::Endpoint> client_rows() {
     append(menus::kEndpoints);
     append(chats::kEndpoints);
     append(messages::kEndpoints);
+    append(message_actions::kEndpoints);
     append(contacts::kEndpoints);
     append(polls::kEndpoints);
     return rows;

@@ -250,6 +250,14 @@ TEST(Frames, OnlyTheOpenChatsFramesAct) {
         {"encrypted frame of another chat", frame("6", encrypt_content({{"text", "s"}}, other)),
          FrameEffect::Ignore},
         {"nothing to show", frame("5", {{"ogp", json::array()}}), FrameEffect::Ignore},
+        {"a deleted message, its content emptied",
+         json{{"message_id", 5}, {"chat", 5}, {"content", json::object()}, {"is_deleted", true}}
+             .dump(),
+         FrameEffect::Message},
+        {"an empty content not deleted",
+         json{{"message_id", 5}, {"chat", 5}, {"content", json::object()}, {"is_deleted", false}}
+             .dump(),
+         FrameEffect::Ignore},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(read_frame(c.text, "5", crypto::ByteView(key)).effect, c.effect) << c.name;

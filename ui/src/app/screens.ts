@@ -41,4 +41,5 @@ export const screens: Record<string, ScreenLoader> = {
   AppSettings: () => import('@/settings/AppSettings.vue'),
   AboutApp: () => import('@/settings/AboutApp.vue'),
   ChatPolls: () => import('@/polls/ChatPolls.vue'),
+  ChatSearch: () => import('@/chats/ChatSearch.vue'),
 };

@@ -22,3 +22,5 @@ export const expandIcon = svg(`<path ${stroke} d='M304 96h112v112M208 416H96V304
 export const downIcon = svg(`<path ${stroke} d='M112 184l144 144 144-144'/>`);
 export const lockIcon = svg(`<rect ${stroke} x='96' y='224' width='320' height='256' rx='48'/><path ${stroke} d='M160 224v-64a96 96 0 0 1 192 0v64'/>`);
 export const failedIcon = svg(`<circle ${stroke} cx='256' cy='256' r='208'/><path ${stroke} d='M256 144v144'/><circle fill='currentColor' cx='256' cy='360' r='24'/>`);
+export const menuIcon = svg("<circle fill='currentColor' cx='256' cy='112' r='40'/><circle fill='currentColor' cx='256' cy='256' r='40'/><circle fill='currentColor' cx='256' cy='400' r='40'/>");
+export const filterIcon = svg(`<path ${stroke} d='M48 128h416M112 256h288M208 384h96'/>`);

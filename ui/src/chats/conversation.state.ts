@@ -37,6 +37,11 @@ export interface ConversationState {
   joining: boolean;
 }
 
+/** The list with one message's reaction summaries replaced (as the service answered a change). */
+export function withReactions(list: MessageView[], messageId: number, reactions: unknown): MessageView[] {
+  return list.map((message) => (message.messageId === messageId && message.localId === undefined ? { ...message, reactions } : message));
+}
+
 /** How a send ended, for the composer: clear its text, or keep it for another try. */
 export type SendOutcome = 'sent' | 'empty' | 'kept';
 
@@ -177,7 +182,7 @@ export function createConversation(screen: ScreenSignal, chatId: string, hooks: 
    * Sends the composer's text. The busy flag is cleared however the step ends. A message the
    * outbox took (sent, or kept as failed with a retry) clears the composer; a refusal keeps it.
    */
-  async function send(html: string): Promise<SendOutcome> {
+  async function send(html: string, quoteId?: number): Promise<SendOutcome> {
     if (state.sending) {
       return 'kept';
     }
@@ -187,7 +192,7 @@ export function createConversation(screen: ScreenSignal, chatId: string, hooks: 
     }
     state.sending = true;
     try {
-      const message = await messages.send({ chatId, text: html }, { signal: screen.signal });
+      const message = await messages.send({ chatId, text: html, ...(quoteId === undefined ? {} : { quoteId }) }, { signal: screen.signal });
       state.messages = mergeMessage(state.messages, message);
       cancelDraft();
       return 'sent';
