@@ -97,10 +97,6 @@ TEST(DemoSeed, TheFirstRunShowsConversationsWithSomethingUnread) {
     EXPECT_EQ(counters["each_chat"][std::to_string(*direct)]["messages"], 2);
 
     // The group shows an edited message with its history and reactions.
-    const auto personal = chats_of(db, demo.id, ChatList::personal);
-    const auto group = std::ranges::find_if(
-        personal, [](const Chat& chat) { return chat.name == "Saturday climbing"; });
-    ASSERT_NE(group, personal.end());
     bool edited_with_history = false;
     bool liked_by_demo = false;
     for (const Json& message : messages_json(db, group->id, demo.id)) {
