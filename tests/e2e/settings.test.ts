@@ -4,7 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 
-import { checkAccessibility, useSignedInClients, type SignedInClient } from './support';
+import { checkAccessibility, expectAccessible, useSignedInClients, type SignedInClient } from './support';
 
 const testId = (id: string) => `[data-testid="${id}"]`;
 const pageReady = (page: Page) => page.evaluate(() => document.documentElement.dataset.pageReady);
@@ -66,6 +66,9 @@ describe('application settings', () => {
     await page.locator(`${testId('side-menu')} ion-item`).filter({ hasText: /^Settings$/ }).click();
     await expect.poll(() => pageReady(page), { timeout: 20_000 }).toBe('AppSettings');
     await page.locator(testId('settings-theme')).waitFor({ timeout: 10_000 });
+    // The screen's own accessibility check ends before the theme changes under it: colours read
+    // half in one theme and half in the other are no contrast a person ever sees.
+    await expectAccessible(page);
 
     await page.locator(testId('settings-theme')).selectOption('dark');
     await expect.poll(() => dark(page)).toBe(true);
