@@ -42,12 +42,25 @@ function watchScreens(settleMs: number): void {
     queue = queue.then(async () => {
       // Colours are judged at rest: overlays and pages that are still fading in are waited for
       // (endless animations, such as spinners, are not; nothing waits longer than 2 seconds).
-      const running = document
-        .getAnimations()
-        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
-        .map((animation) => animation.finished.catch(() => undefined));
-      await Promise.race([Promise.all(running), new Promise((done) => setTimeout(done, 2000))]);
-      const result = await page.axe.run(document, { resultTypes: ['violations'] });
+      const settle = async () => {
+        const running = document
+          .getAnimations()
+          .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+          .map((animation) => animation.finished.catch(() => undefined));
+        await Promise.race([Promise.all(running), new Promise((done) => setTimeout(done, 2000))]);
+      };
+      await settle();
+      let result = await page.axe.run(document, { resultTypes: ['violations'] });
+      // A contrast failure can be a frame caught mid-change (a backdrop fading out over a sheet
+      // that just opened, before its animation is registered): it counts only if it is still
+      // there once the page has been still for a moment.
+      const contrast = (violations: unknown[]) =>
+        violations.some((violation) => (violation as { id?: string }).id === 'color-contrast');
+      if (contrast(result.violations)) {
+        await new Promise((done) => setTimeout(done, 600));
+        await settle();
+        result = await page.axe.run(document, { resultTypes: ['violations'] });
+      }
       await page.corvexaAccessibilityReport(screen, result.violations);
     });
     return queue.catch(() => undefined);
