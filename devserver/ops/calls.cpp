@@ -2,7 +2,8 @@
 // ringing for a user. The caller adds the record (the callees named); every participant updates it
 // by the room name. Each participant sees the record from their side: is_incoming unless they
 // called, is_accepted their own answer (the caller's: whether anyone answered). A call that ends
-// goes out as a frame (a one-element list of the record) on each participant's `call` channel.
+// goes out as a frame (a one-element list of the record with its room_name and is_ended) on each
+// participant's `call` channel.
 #include <cctype>
 #include <optional>
 #include <string>
@@ -267,9 +268,10 @@ std::optional<bool> optional_flag(const Call& call, std::string_view name) {
 // Tells every participant that the call ended.
 void call_ended(State& state, const CallRecord& record) {
     for (const auto& one : participants_of(state.db, record)) {
-        state.channels.send_to_account(
-            kCallChannel, one.account_id,
-            Json::array({call_json(state.db, record, one.account_id)}));
+        Json frame = call_json(state.db, record, one.account_id);
+        frame["room_name"] = record.room_name;
+        frame["is_ended"] = true;
+        state.channels.send_to_account(kCallChannel, one.account_id, Json::array({frame}));
     }
 }
 
