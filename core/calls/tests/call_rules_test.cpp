@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "calls/call_rules.h"
+#include "calls/meeting_options.h"
 
 namespace corvexa::calls {
 namespace {
@@ -229,6 +230,22 @@ TEST(CallRules, ARowShowsTheOthersItsMenuAndADurationOnlyForFinishedCalls) {
     group["participants_users_data"].push_back({{"username", "carol"}, {"user_avatar", ""}});
     EXPECT_EQ(call_row(group, "me", labels, RowMenu::history).avatars,
               (std::vector<std::string>{"me.png", "bob.png", ""}));
+}
+
+TEST(MeetingOptions, TheFrameJoinsMutedWithoutPrejoinUnderTheUsersReadOnlyName) {
+    EXPECT_EQ(meeting_display_name("ann", "Ann", "Lee"), "@ann Ann Lee");
+    EXPECT_EQ(meeting_display_name("ann", "Ann", ""), "@ann");
+    const json options = meeting_options("call_1_ann_x", "@ann", "ann@example.org");
+    EXPECT_EQ(options["roomName"], "call_1_ann_x");
+    EXPECT_EQ(options["userInfo"], (json{{"displayName", "@ann"}, {"email", "ann@example.org"}}));
+    EXPECT_FALSE(options.contains("jwt"));
+    const json& config = options["configOverwrite"];
+    EXPECT_EQ(config["startWithVideoMuted"], true);
+    EXPECT_EQ(config["prejoinConfig"]["enabled"], false);
+    EXPECT_EQ(config["readOnlyName"], true);
+    EXPECT_EQ(config["videoQuality"]["vp9"]["useKSVC"], true);
+    EXPECT_EQ(config["videoQuality"]["vp8"]["scalabilityModeEnabled"], false);
+    EXPECT_EQ(config["videoQuality"]["h264"]["maxBitratesVideo"]["ultra"], 15000000);
 }
 
 }  // namespace
