@@ -34,23 +34,20 @@ void add_pending_methods(bridge::MethodRegistry& registry) {
                     calls::CallsDetails, calls::CallsRemove, calls::CallsClearHistory,
                     calls::CallsNewRoom, calls::CallsOpenScreen, calls::CallsAccept,
                     calls::CallsDecline, calls::CallsCancel, calls::CallsMeetingJoined,
-                    calls::CallsMeetingClosed, calls::CallsAddParticipants,
-                    calls::CallsOpenChannel, calls::CallsCloseChannel,
-                    calls::CallsScheduleCall>(registry);
+                    calls::CallsMeetingClosed, calls::CallsAddParticipants, calls::CallsOpenChannel,
+                    calls::CallsCloseChannel, calls::CallsScheduleCall>(registry);
     namespace management = contract::chat_management;
     // The screens around one chat: details, editing, deletion, participants and invitations,
     // statistics, gallery, customization and the contact picker.
-    add_all_pending<management::ChatManagementDetails, management::ChatManagementEdit,
-                    management::ChatManagementDelete, management::ChatManagementSetSafeMode,
-                    management::ChatManagementParticipants,
-                    management::ChatManagementRemoveParticipant, management::ChatManagementInvite,
-                    management::ChatManagementCancelInvitation,
-                    management::ChatManagementAcceptInvitation,
-                    management::ChatManagementRejectInvitation,
-                    management::ChatManagementStatistics, management::ChatManagementGallery,
-                    management::ChatManagementCustomization,
-                    management::ChatManagementSetBackground,
-                    management::ChatManagementPickContacts>(registry);
+    add_all_pending<
+        management::ChatManagementDetails, management::ChatManagementEdit,
+        management::ChatManagementDelete, management::ChatManagementSetSafeMode,
+        management::ChatManagementParticipants, management::ChatManagementRemoveParticipant,
+        management::ChatManagementInvite, management::ChatManagementCancelInvitation,
+        management::ChatManagementAcceptInvitation, management::ChatManagementRejectInvitation,
+        management::ChatManagementStatistics, management::ChatManagementGallery,
+        management::ChatManagementCustomization, management::ChatManagementSetBackground,
+        management::ChatManagementPickContacts>(registry);
 }
 
 }  // namespace corvexa::app

@@ -99,8 +99,8 @@ std::string room_name(std::int64_t epoch_milliseconds, std::string_view username
     constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
     constexpr int kDigitsMade = 11;  // about what a double's fraction holds in base 36
     constexpr std::size_t kSkipped = 5;
-    double fraction = std::isfinite(random_fraction) ? random_fraction - std::floor(random_fraction)
-                                                     : 0.0;
+    double fraction =
+        std::isfinite(random_fraction) ? random_fraction - std::floor(random_fraction) : 0.0;
     std::string digits;
     for (int i = 0; i < kDigitsMade && fraction > 0; ++i) {
         fraction *= 36;
@@ -221,8 +221,8 @@ std::int64_t meeting_duration(std::optional<dates::Moment> joined, dates::Moment
 bool incoming_poll_held(std::string_view path) {
     constexpr std::array<std::string_view, 5> kHeld = {"/splash/", "/login", "/register",
                                                        "/onboarding", "/calls/call"};
-    return std::ranges::any_of(kHeld,
-                               [path](std::string_view prefix) { return path.starts_with(prefix); });
+    return std::ranges::any_of(
+        kHeld, [path](std::string_view prefix) { return path.starts_with(prefix); });
 }
 
 std::optional<IncomingCall> incoming_call(const json& answer, std::string_view own_username) {
@@ -301,8 +301,7 @@ std::vector<api::CallDay> history_days(const json& records, std::string_view own
         const auto moment = dates::moment_of_seconds(number_of(record, "call_datetime"));
         const dates::ZonedFields zoned = labels.zoned(moment);
         std::array<char, 16> day{};
-        std::snprintf(day.data(), day.size(), "%04d-%02d-%02d", zoned.year, zoned.month,
-                      zoned.day);
+        std::snprintf(day.data(), day.size(), "%04d-%02d-%02d", zoned.year, zoned.month, zoned.day);
         if (days.empty() || days.back().day != day.data()) {
             days.push_back({.day = day.data(), .label = labels.day_label(moment), .rows = {}});
         }

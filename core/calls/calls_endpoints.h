@@ -42,8 +42,8 @@ inline constexpr Endpoint kIncomingCalls{HttpMethod::Get, "/calls/v1/call-incomi
                                          ClientKind::General};
 
 // Every row above, for the check that the devserver routes each one.
-inline constexpr std::array kEndpoints{kCallHistory,     kSearchCallHistory, kClearCallHistory,
-                                       kAddCallRecord,   kUpdateCall,        kCallRecord,
+inline constexpr std::array kEndpoints{kCallHistory,      kSearchCallHistory, kClearCallHistory,
+                                       kAddCallRecord,    kUpdateCall,        kCallRecord,
                                        kDeleteCallRecord, kIncomingCalls};
 
 }  // namespace corvexa::calls

@@ -7,7 +7,9 @@ using nlohmann::json;
 
 json codec_bitrates(bool scalability) {
     return {{"maxBitratesVideo",
-             {{"low", 5'000'000}, {"standard", 8'000'000}, {"high", 10'000'000},
+             {{"low", 5'000'000},
+              {"standard", 8'000'000},
+              {"high", 10'000'000},
               {"ultra", 15'000'000}}},
             {"scalabilityModeEnabled", scalability}};
 }
@@ -130,8 +132,8 @@ json config_overwrite() {
         {"toolbarButtons",
          {"camera", "closedcaptions", "desktop", "fullscreen", "hangup", "highlight", "invite",
           "microphone", "participants-pane", "raisehand", "recording", "security",
-          "select-background", "settings", "shortcuts", "tileview", "toggle-camera",
-          "videoquality", "whiteboard"}},
+          "select-background", "settings", "shortcuts", "tileview", "toggle-camera", "videoquality",
+          "whiteboard"}},
         {"gravatar", {{"disabled", true}}},
         {"readOnlyName", true},
         {"disableProfile", true},
@@ -149,7 +151,7 @@ json config_overwrite() {
 }  // namespace
 
 std::string meeting_display_name(std::string_view username, std::string_view first_name,
-                                  std::string_view last_name) {
+                                 std::string_view last_name) {
     std::string name = "@" + std::string(username);
     if (!first_name.empty() && !last_name.empty()) {
         name.append(" ").append(first_name).append(" ").append(last_name);

@@ -17,7 +17,6 @@ namespace corvexa::calls {
 // The options of the API's constructor apart from the parent element and the size: roomName,
 // userInfo {displayName, email} and configOverwrite.
 [[nodiscard]] nlohmann::json meeting_options(std::string_view room_name,
-                                             std::string_view display_name,
-                                             std::string_view email);
+                                             std::string_view display_name, std::string_view email);
 
 }  // namespace corvexa::calls

@@ -16,12 +16,12 @@ using net::HttpMethod;
 
 // participants_keys (secure chats): user name -> {fingerprint: wrapped chat key}; sent when the
 // chat key is replaced -> the chat record
-inline constexpr Endpoint kUpdateChat{HttpMethod::Patch,
-                                      "/chats/v1/chat/{chat_id}/update/",
-                                      ClientKind::General,
-                                      {},
-                                      {"chat_avatar", "chat_description", "chat_name",
-                                       "participants_keys"}};
+inline constexpr Endpoint kUpdateChat{
+    HttpMethod::Patch,
+    "/chats/v1/chat/{chat_id}/update/",
+    ClientKind::General,
+    {},
+    {"chat_avatar", "chat_description", "chat_name", "participants_keys"}};
 // Success only.
 inline constexpr Endpoint kDeleteChat{HttpMethod::Delete, "/chats/v1/chat/{chat_id}/delete/",
                                       ClientKind::General};
@@ -53,15 +53,15 @@ inline constexpr Endpoint kSentInvitations{HttpMethod::Get, "/invites/v1/chat/{c
 inline constexpr Endpoint kCancelInvitation{
     HttpMethod::Delete, "/invites/v1/chat/{invite_id}/cancel/{chat_id}/", ClientKind::General};
 // By the invitation's id, not the chat's. Success only.
-inline constexpr Endpoint kAcceptInvitation{
-    HttpMethod::Get, "/invites/v1/chat/{invite_id}/accept/", ClientKind::General};
-inline constexpr Endpoint kRejectInvitation{
-    HttpMethod::Get, "/invites/v1/chat/{invite_id}/reject/", ClientKind::General};
+inline constexpr Endpoint kAcceptInvitation{HttpMethod::Get, "/invites/v1/chat/{invite_id}/accept/",
+                                            ClientKind::General};
+inline constexpr Endpoint kRejectInvitation{HttpMethod::Get, "/invites/v1/chat/{invite_id}/reject/",
+                                            ClientKind::General};
 
 // Every row above, for the check that the devserver routes each one.
-inline constexpr std::array kEndpoints{
-    kUpdateChat,       kDeleteChat,       kApproveChat,      kRemoveChatApproval,
-    kDeleteParticipant, kChatStatistics,  kChatGallery,      kSendInvitations,
-    kSentInvitations,  kCancelInvitation, kAcceptInvitation, kRejectInvitation};
+inline constexpr std::array kEndpoints{kUpdateChat,         kDeleteChat,        kApproveChat,
+                                       kRemoveChatApproval, kDeleteParticipant, kChatStatistics,
+                                       kChatGallery,        kSendInvitations,   kSentInvitations,
+                                       kCancelInvitation,   kAcceptInvitation,  kRejectInvitation};
 
 }  // namespace corvexa::chat_management

@@ -148,31 +148,30 @@ std::vector<api::GalleryDay> gallery_days(const json& items, const dates::DateLa
     std::vector<Dated> dated;
     if (items.is_array()) {
         for (const json& item : items) {
-            const auto moment =
-                item.is_object() ? moment_of(item.value("creation_datetime", json()), labels)
-                                 : std::nullopt;
+            const auto moment = item.is_object()
+                                    ? moment_of(item.value("creation_datetime", json()), labels)
+                                    : std::nullopt;
             if (moment && !text_of(item, "file").empty()) {
                 dated.push_back({*moment, &item});
             }
         }
     }
-    std::ranges::stable_sort(dated, [](const Dated& a, const Dated& b) { return a.moment > b.moment; });
+    std::ranges::stable_sort(dated,
+                             [](const Dated& a, const Dated& b) { return a.moment > b.moment; });
     std::vector<api::GalleryDay> days;
     for (const auto& [moment, item] : dated) {
         const dates::ZonedFields zoned = labels.zoned(moment);
         std::array<char, 16> day{};
-        std::snprintf(day.data(), day.size(), "%04d-%02d-%02d", zoned.year, zoned.month,
-                      zoned.day);
+        std::snprintf(day.data(), day.size(), "%04d-%02d-%02d", zoned.year, zoned.month, zoned.day);
         if (days.empty() || days.back().day != day.data()) {
             days.push_back({.day = day.data(), .label = labels.day_label(moment), .items = {}});
         }
         const std::string file = text_of(*item, "file");
-        days.back().items.push_back(
-            {.id = item->value("id", json()),
-             .file = file,
-             .poster = text_of(*item, "poster"),
-             .name = file_name_of(file),
-             .time = dates::rounded_seconds(moment)});
+        days.back().items.push_back({.id = item->value("id", json()),
+                                     .file = file,
+                                     .poster = text_of(*item, "poster"),
+                                     .name = file_name_of(file),
+                                     .time = dates::rounded_seconds(moment)});
     }
     return days;
 }

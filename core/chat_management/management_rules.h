@@ -62,10 +62,9 @@ struct CreateForm {
 
 // The stored contacts whose name contains the term (both lower-cased; a blank term keeps all);
 // canAdd false for the user and for anyone in `excluded`.
-[[nodiscard]] std::vector<api::PickerContact> pick_contacts(const nlohmann::json& contacts,
-                                                            std::string_view term,
-                                                            const std::vector<std::string>& excluded,
-                                                            std::string_view own_username);
+[[nodiscard]] std::vector<api::PickerContact> pick_contacts(
+    const nlohmann::json& contacts, std::string_view term, const std::vector<std::string>& excluded,
+    std::string_view own_username);
 
 // A stored background containing "https://" is an image, anything else a colour.
 enum class BackgroundKind { none, image, colour };

@@ -103,9 +103,8 @@ Json call_json(Database& db, const CallRecord& call, std::int64_t viewer) {
     Json users = Json::array();
     int answered = 0;
     for (const auto& one : participants) {
-        users.push_back({{"username", one.username},
-                         {"user_avatar", one.avatar},
-                         {"fullname", one.fullname}});
+        users.push_back(
+            {{"username", one.username}, {"user_avatar", one.avatar}, {"fullname", one.fullname}});
         if (one.account_id != call.caller_id && one.is_accepted) {
             ++answered;
         }
@@ -298,9 +297,10 @@ HttpResponse update(Call& call) {
     const bool was_ended = record->is_ended;
     Transaction transaction(db);
     if (accepted) {
-        db.execute("UPDATE call_participants SET is_accepted = ? WHERE call_id = ? AND "
-                   "account_id = ?",
-                   *accepted ? 1 : 0, record->id, viewer);
+        db.execute(
+            "UPDATE call_participants SET is_accepted = ? WHERE call_id = ? AND "
+            "account_id = ?",
+            *accepted ? 1 : 0, record->id, viewer);
     }
     if (dropped && !was_ended) {
         db.execute("UPDATE calls SET is_dropped = ? WHERE id = ?", *dropped ? 1 : 0, record->id);

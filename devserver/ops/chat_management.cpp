@@ -28,8 +28,7 @@ constexpr std::size_t kLongestName = 50;
 constexpr std::size_t kLongestDescription = 300;
 
 ApiError not_creator() {
-    return ApiError(403,
-                    detail_error("Only the chat's creator may do this.", "permission_denied"));
+    return ApiError(403, detail_error("Only the chat's creator may do this.", "permission_denied"));
 }
 
 // The caller's chat that they created; 404 when they may not see it, 403 when not theirs.
@@ -120,8 +119,9 @@ HttpResponse delete_chat(Call& call) {
 
 HttpResponse approve(Call& call) {
     const Chat chat = visible_chat(call);
-    call.state.db.execute("INSERT OR IGNORE INTO chat_approvals (chat_id, account_id) VALUES (?, ?)",
-                          chat.id, call.signed_in().id);
+    call.state.db.execute(
+        "INSERT OR IGNORE INTO chat_approvals (chat_id, account_id) VALUES (?, ?)", chat.id,
+        call.signed_in().id);
     return ok(Json::object());
 }
 
@@ -157,15 +157,15 @@ std::int64_t count_of(Database& db, std::string_view sql, std::int64_t chat_id) 
 HttpResponse statistics(Call& call) {
     auto& db = call.state.db;
     const Chat chat = visible_chat(call);
-    return ok({{"chat_avatar", chat.avatar},
-               {"chat_messages", count_of(db, "SELECT COUNT(*) FROM messages WHERE chat_id = ?",
-                                          chat.id)},
-               {"chat_polls",
-                count_of(db, "SELECT COUNT(*) FROM polls WHERE chat_id = ?", chat.id)},
-               {"participants",
-                count_of(db, "SELECT COUNT(*) FROM chat_members WHERE chat_id = ?", chat.id)},
-               {"is_public", chat.is_public},
-               {"creation_datetime", chat.created_at}});
+    return ok(
+        {{"chat_avatar", chat.avatar},
+         {"chat_messages",
+          count_of(db, "SELECT COUNT(*) FROM messages WHERE chat_id = ?", chat.id)},
+         {"chat_polls", count_of(db, "SELECT COUNT(*) FROM polls WHERE chat_id = ?", chat.id)},
+         {"participants",
+          count_of(db, "SELECT COUNT(*) FROM chat_members WHERE chat_id = ?", chat.id)},
+         {"is_public", chat.is_public},
+         {"creation_datetime", chat.created_at}});
 }
 
 // The media of the chat's messages of one type ("image", "video", "audio" or "file"), oldest
@@ -267,9 +267,10 @@ HttpResponse sent_invitations(Call& call) {
     statement.bind_all(chat.id);
     Json list = Json::array();
     while (statement.step()) {
-        list.push_back({{"invite_id", statement.integer(0)},
-                        {"user", statement.text(1)},
-                        {"user_data", {{"fullname", statement.text(2)}, {"avatar", statement.text(3)}}}});
+        list.push_back(
+            {{"invite_id", statement.integer(0)},
+             {"user", statement.text(1)},
+             {"user_data", {{"fullname", statement.text(2)}, {"avatar", statement.text(3)}}}});
     }
     return ok(list);
 }
@@ -289,12 +290,12 @@ std::optional<Invitation> find_invitation(Database& db, std::int64_t invite_id) 
     if (!statement.step()) {
         return std::nullopt;
     }
-    return Invitation{.id = statement.integer(0),
-                      .chat_id = statement.integer(1),
-                      .inviter_id = statement.integer(2),
-                      .invitee_id = statement.integer(3),
-                      .key_map = statement.is_null(4) ? std::nullopt
-                                                      : std::optional(statement.text(4))};
+    return Invitation{
+        .id = statement.integer(0),
+        .chat_id = statement.integer(1),
+        .inviter_id = statement.integer(2),
+        .invitee_id = statement.integer(3),
+        .key_map = statement.is_null(4) ? std::nullopt : std::optional(statement.text(4))};
 }
 
 // The inviter or the chat's creator cancels.

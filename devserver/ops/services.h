@@ -32,7 +32,7 @@ void add_calls_routes(Router& router);
 void add_service_routes(Router& router);
 // The channels under /ws/ that services push to.
 void add_service_channels(ChannelRegistry& channels);
-void add_auth_channels(ChannelRegistry& channels);  // qr-login (ops/qr_login.cpp)
+void add_auth_channels(ChannelRegistry& channels);   // qr-login (ops/qr_login.cpp)
 void add_calls_channels(ChannelRegistry& channels);  // call (ops/calls.cpp)
 
 }  // namespace corvexa::devserver

@@ -17,10 +17,9 @@ class Calls : public PipelineTest {
     Calls() : ann_(sign_in("ann")), bob_(sign_in("bob")), cy_(sign_in("cy")) {}
 
     void start(const std::string& room, const std::string& caller = {}) {
-        const auto answer =
-            send(Method::post, kCalls + "history/add/",
-                 {{"call_record_name", room}, {"participants", {"bob"}}},
-                 caller.empty() ? ann_ : caller);
+        const auto answer = send(Method::post, kCalls + "history/add/",
+                                 {{"call_record_name", room}, {"participants", {"bob"}}},
+                                 caller.empty() ? ann_ : caller);
         ASSERT_EQ(answer.status, 201) << answer.body;
     }
 
@@ -47,8 +46,8 @@ TEST_F(Calls, ADeclinedCallIsDroppedForTheCallerAndMissedForTheCallee) {
 
     auto ann_socket = connect("call", {{"token", ann_}});
     auto bob_socket = connect("call", {{"token", bob_}});
-    EXPECT_EQ(update("call_1_ann_a", {{"is_accepted", false}, {"is_dropped", true}, {"is_ended", true}},
-                     bob_),
+    EXPECT_EQ(update("call_1_ann_a",
+                     {{"is_accepted", false}, {"is_dropped", true}, {"is_ended", true}}, bob_),
               200);
 
     const Json ann_record = history(ann_)[0];
@@ -75,8 +74,8 @@ TEST_F(Calls, ADeclinedCallIsDroppedForTheCallerAndMissedForTheCallee) {
 
 TEST_F(Calls, AnAnsweredCallRunsUntilItEndsWithItsDuration) {
     start("call_2_ann_b");
-    EXPECT_EQ(update("call_2_ann_b", {{"is_accepted", true}, {"is_dropped", false}, {"is_ended", false}},
-                     bob_),
+    EXPECT_EQ(update("call_2_ann_b",
+                     {{"is_accepted", true}, {"is_dropped", false}, {"is_ended", false}}, bob_),
               200);
     EXPECT_EQ(history(ann_)[0]["active"], 2);
     EXPECT_EQ(send(Method::get, kCalls + "call-incomings/", {}, bob_).body, Json::array());

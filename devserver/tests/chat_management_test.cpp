@@ -22,7 +22,8 @@ class ChatManagement : public PipelineTest {
     ChatManagement() : ann_(sign_in("ann")), bob_(sign_in("bob")), cy_(sign_in("cy")) {}
 
     std::string create(bool secure) {
-        Json body = {{"chat_name", "Climbing"}, {"participants", {"bob", "cy"}}, {"is_public", false}};
+        Json body = {
+            {"chat_name", "Climbing"}, {"participants", {"bob", "cy"}}, {"is_public", false}};
         if (secure) {
             body["is_secure"] = true;
             body["participants_keys"] = {
@@ -105,11 +106,12 @@ TEST_F(ChatManagement, TheCreatorRemovesOthersAndReplacesTheSecureChatsKeys) {
 
 TEST_F(ChatManagement, StatisticsAndTheGalleryCountWhatTheChatHolds) {
     const auto id = create(false);
-    const Json content = {{"text", "look"},
-                          {"media",
-                           {{{"type", "image"}, {"url", "https://files/a.webp"}},
-                            {{"type", "video"}, {"url", "https://files/b.mp4"}, {"poster", "p.webp"}},
-                            {{"type", "image"}, {"status", "uploading"}}}}};
+    const Json content = {
+        {"text", "look"},
+        {"media",
+         {{{"type", "image"}, {"url", "https://files/a.webp"}},
+          {{"type", "video"}, {"url", "https://files/b.mp4"}, {"poster", "p.webp"}},
+          {{"type", "image"}, {"status", "uploading"}}}}};
     ASSERT_EQ(send(Method::post, "/api-general/messages/v1/message/" + id + "/create/",
                    {{"content", content}}, bob_)
                   .status,

@@ -78,7 +78,7 @@ TEST(CallRules, TheAddressSelectsOneOfFourModesAndItsParticipants) {
 
 TEST(CallRules, DurationsReadAsTwoDigitHoursMinutesAndSeconds) {
     const std::vector<std::pair<std::int64_t, std::string>> cases = {
-        {0, "00:00:00"},  {59, "00:00:59"},        {3725, "01:02:05"},
+        {0, "00:00:00"},  {59, "00:00:59"},      {3725, "01:02:05"},
         {-5, "00:00:00"}, {360000, "100:00:00"},
     };
     for (const auto& [seconds, expected] : cases) {
@@ -126,15 +126,15 @@ TEST(CallRules, TheLabelUsesFullNamesOnlyWhenBothPartsAreKnown) {
 
 TEST(CallRules, TheIncomingPollIsHeldOnSignInAndCallPathsAndOpensOnlyOthersCalls) {
     const std::vector<std::pair<std::string, bool>> paths = {
-        {"/splash/start", true}, {"/login", true},      {"/register/code", true},
-        {"/onboarding", true},   {"/calls/call", true}, {"/calls", false},
-        {"/chats", false},       {"/splash", false},
+        {"/splash/start", true}, {"/login", true},  {"/register/code", true}, {"/onboarding", true},
+        {"/calls/call", true},   {"/calls", false}, {"/chats", false},        {"/splash", false},
     };
     for (const auto& [path, held] : paths) {
         EXPECT_EQ(incoming_poll_held(path), held) << path;
     }
-    const json from_bob = {{{"call_record_name", "call_1_bob_x"},
-                            {"participants_users_data", {{{"username", "bob"}}, {{"username", "me"}}}}}};
+    const json from_bob = {
+        {{"call_record_name", "call_1_bob_x"},
+         {"participants_users_data", {{{"username", "bob"}}, {{"username", "me"}}}}}};
     EXPECT_EQ(incoming_call(from_bob, "me"), (IncomingCall{.from = "bob", .crn = "call_1_bob_x"}));
     EXPECT_EQ(incoming_call(from_bob, "bob"), std::nullopt);
     EXPECT_EQ(incoming_call(json::array(), "me"), std::nullopt);
@@ -168,8 +168,8 @@ json record(std::int64_t id, std::int64_t when, json extra = json::object()) {
 
 TEST(CallRules, TheHistoryGroupsByTheDayInTheUsersZoneNewestFirst) {
     // 2024-03-04 22:30 UTC, 2024-03-05 01:00 UTC and 2024-03-05 11:00 UTC.
-    const json records = json::array({record(1, 1709591400), record(3, 1709636400),
-                                      record(2, 1709600400)});
+    const json records =
+        json::array({record(1, 1709591400), record(3, 1709636400), record(2, 1709600400)});
     struct Case {
         int offset;
         std::vector<std::string> days;
@@ -212,16 +212,17 @@ TEST(CallRules, ARowShowsTheOthersItsMenuAndADurationOnlyForFinishedCalls) {
     EXPECT_EQ(plain.route.to, "bob");
     EXPECT_FALSE(plain.route.crn.has_value());
 
-    const auto running = call_row(record(1, 1709636400, {{"active", 2}}), "me", labels,
-                                  RowMenu::history);
+    const auto running =
+        call_row(record(1, 1709636400, {{"active", 2}}), "me", labels, RowMenu::history);
     EXPECT_EQ(running.kind, "active");
     EXPECT_EQ(running.duration_label, "");
     EXPECT_EQ(running.menu.front().action, "rejoin");
     EXPECT_EQ(running.route.crn, "call_1");
     EXPECT_EQ(running.route.users, "me,bob");
 
-    const auto missed = call_row(record(1, 1709636400, {{"is_incoming", true}, {"is_accepted", false}}),
-                                 "me", labels, RowMenu::search);
+    const auto missed =
+        call_row(record(1, 1709636400, {{"is_incoming", true}, {"is_accepted", false}}), "me",
+                 labels, RowMenu::search);
     EXPECT_EQ(missed.kind, "missed");
     EXPECT_EQ(missed.duration_label, "");
     EXPECT_EQ(missed.menu.front().action, "details");

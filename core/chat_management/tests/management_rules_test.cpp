@@ -47,13 +47,15 @@ TEST(ManagementRules, ACreationNeedsItsFieldsAndNeverOnlyTheUser) {
          false,
          Names{"bob"}},
         {"fifty characters of two bytes each",
-         {.participants = {"bob"}, .name = [] {
-              std::string name;
-              for (int i = 0; i < 50; ++i) {
-                  name += "\xc3\xa9";
-              }
-              return name;
-          }()},
+         {.participants = {"bob"},
+          .name =
+              [] {
+                  std::string name;
+                  for (int i = 0; i < 50; ++i) {
+                      name += "\xc3\xa9";
+                  }
+                  return name;
+              }()},
          true,
          Names{"bob"}},
     };
@@ -87,9 +89,9 @@ TEST(ManagementRules, TheDetailsMenuFollowsTheUsersRoleAndTheChat) {
                                         "report"}));
     json saved = personal;
     saved["chat_name"] = "cx_sm_title";
-    EXPECT_EQ(actions(details_menu(saved, "me", 1)),
-              (std::vector<std::string>{"share", "cancel", "statistics", "removeFromFavorites",
-                                        "mute"}));
+    EXPECT_EQ(
+        actions(details_menu(saved, "me", 1)),
+        (std::vector<std::string>{"share", "cancel", "statistics", "removeFromFavorites", "mute"}));
 }
 
 TEST(ManagementRules, OnlyTheCreatorRemovesAndNeverThemselves) {
@@ -122,9 +124,8 @@ TEST(ManagementRules, TheGalleryGroupsByTheZonedDayNewestFirst) {
         int offset;
         std::vector<std::string> days;
     };
-    for (const auto& item : std::vector<Case>{{0, {"2024-03-05", "2024-03-04"}},
-                                              {120, {"2024-03-05"}},
-                                              {-300, {"2024-03-04"}}}) {
+    for (const auto& item : std::vector<Case>{
+             {0, {"2024-03-05", "2024-03-04"}}, {120, {"2024-03-05"}}, {-300, {"2024-03-04"}}}) {
         const auto labels = labels_in(item.offset);
         const auto days = gallery_days(items, labels);
         std::vector<std::string> keys;
