@@ -51,12 +51,12 @@ TEST_F(Calls, ADeclinedCallIsDroppedForTheCallerAndMissedForTheCallee) {
               200);
 
     const Json ann_record = history(ann_)[0];
-    EXPECT_FALSE(ann_record["is_incoming"]);
-    EXPECT_TRUE(ann_record["is_dropped"]);
+    EXPECT_EQ(ann_record["is_incoming"], false);
+    EXPECT_EQ(ann_record["is_dropped"], true);
     EXPECT_EQ(ann_record["active"], 0);
     const Json bob_record = history(bob_)[0];
-    EXPECT_TRUE(bob_record["is_incoming"]);
-    EXPECT_FALSE(bob_record["is_accepted"]);
+    EXPECT_EQ(bob_record["is_incoming"], true);
+    EXPECT_EQ(bob_record["is_accepted"], false);
     EXPECT_EQ(send(Method::get, kCalls + "call-incomings/", {}, bob_).body, Json::array());
 
     for (const auto* socket : {&ann_socket, &bob_socket}) {
@@ -68,7 +68,7 @@ TEST_F(Calls, ADeclinedCallIsDroppedForTheCallerAndMissedForTheCallee) {
     // Ended stays ended: a later update neither revives it nor sends another frame.
     const auto frames = ann_socket.connection->received.size();
     EXPECT_EQ(update("call_1_ann_a", {{"is_dropped", false}}, ann_), 200);
-    EXPECT_TRUE(history(ann_)[0]["is_dropped"]);
+    EXPECT_EQ(history(ann_)[0]["is_dropped"], true);
     EXPECT_EQ(ann_socket.connection->received.size(), frames);
 }
 
@@ -82,7 +82,7 @@ TEST_F(Calls, AnAnsweredCallRunsUntilItEndsWithItsDuration) {
     EXPECT_EQ(update("call_2_ann_b", {{"is_ended", true}, {"duration", 3725}}, ann_), 200);
     for (const auto* token : {&ann_, &bob_}) {
         const Json record = history(*token)[0];
-        EXPECT_TRUE(record["is_accepted"]) << *token;
+        EXPECT_EQ(record["is_accepted"], true) << *token;
         EXPECT_EQ(record["active"], 0);
         EXPECT_EQ(record["duration"], 3725);
     }

@@ -72,10 +72,10 @@ TEST_F(ChatManagement, OnlyTheCreatorEditsOrDeletesWithinTheLimits) {
 TEST_F(ChatManagement, SafeModeIsEachUsersOwnChoice) {
     const auto id = create(false);
     EXPECT_EQ(send(Method::get, kChat + id + "/approve/", {}, bob_).status, 200);
-    EXPECT_TRUE(chat(id, bob_)["is_safe_mode"]);
-    EXPECT_FALSE(chat(id, ann_)["is_safe_mode"]);
+    EXPECT_EQ(chat(id, bob_)["is_safe_mode"], true);
+    EXPECT_EQ(chat(id, ann_)["is_safe_mode"], false);
     EXPECT_EQ(send(Method::get, kChat + id + "/approve/remove/", {}, bob_).status, 200);
-    EXPECT_FALSE(chat(id, bob_)["is_safe_mode"]);
+    EXPECT_EQ(chat(id, bob_)["is_safe_mode"], false);
 }
 
 TEST_F(ChatManagement, TheCreatorRemovesOthersAndReplacesTheSecureChatsKeys) {
