@@ -235,6 +235,42 @@ CREATE TABLE IF NOT EXISTS poll_votes (
     account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
     PRIMARY KEY (option_id, account_id)
 );
+-- Calls: one record per meeting room (its room name), the caller and the callees. accepted is
+-- each participant's own answer; hidden: the participant removed the call from their history.
+CREATE TABLE IF NOT EXISTS calls (
+    id         INTEGER PRIMARY KEY,
+    room_name  TEXT NOT NULL UNIQUE,
+    caller_id  INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    is_dropped INTEGER NOT NULL DEFAULT 0,
+    is_ended   INTEGER NOT NULL DEFAULT 0,
+    duration   INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS call_participants (
+    id          INTEGER PRIMARY KEY,
+    call_id     INTEGER NOT NULL REFERENCES calls(id) ON DELETE CASCADE,
+    account_id  INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    is_accepted INTEGER NOT NULL DEFAULT 0,
+    hidden      INTEGER NOT NULL DEFAULT 0,
+    UNIQUE (call_id, account_id)
+);
+-- Chat invitations waiting for the invitee's answer, each with the invitee's key map (secure
+-- chats: the chat key wrapped for the invitee's public keys, JSON text as received), and the
+-- chats a user chose to show in safe mode.
+CREATE TABLE IF NOT EXISTS chat_invitations (
+    id         INTEGER PRIMARY KEY,
+    chat_id    INTEGER NOT NULL REFERENCES chats(id) ON DELETE CASCADE,
+    inviter_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    invitee_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    key_map    TEXT,
+    created_at INTEGER NOT NULL,
+    UNIQUE (chat_id, invitee_id)
+);
+CREATE TABLE IF NOT EXISTS chat_approvals (
+    chat_id    INTEGER NOT NULL REFERENCES chats(id) ON DELETE CASCADE,
+    account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    PRIMARY KEY (chat_id, account_id)
+);
 )sql");
 }
 

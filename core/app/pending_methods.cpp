@@ -3,7 +3,8 @@
 // its area registers the real method (and removes it here).
 #include "app/methods.h"
 #include "bridge/typed_method.h"
-#include "contract/app.h"
+#include "contract/calls.h"
+#include "contract/chat_management.h"
 
 namespace corvexa::app {
 namespace {
@@ -25,9 +26,28 @@ void add_all_pending(bridge::MethodRegistry& registry) {
 }  // namespace
 
 void add_pending_methods(bridge::MethodRegistry& registry) {
-    namespace app = contract::app;
-    // Incoming calls: the calls area.
-    add_all_pending<app::CallsStartIncomingPoll, app::CallsStopIncomingPoll>(registry);
+    namespace calls = contract::calls;
+    // Calls: the incoming-call poll of the root screen, the history, the search and the call
+    // screen.
+    add_all_pending<calls::CallsStartIncomingPoll, calls::CallsStopIncomingPoll,
+                    calls::CallsPathChanged, calls::CallsHistory, calls::CallsSearch,
+                    calls::CallsDetails, calls::CallsRemove, calls::CallsClearHistory,
+                    calls::CallsNewRoom, calls::CallsOpenScreen, calls::CallsAccept,
+                    calls::CallsDecline, calls::CallsCancel, calls::CallsMeetingJoined,
+                    calls::CallsMeetingClosed, calls::CallsAddParticipants, calls::CallsOpenChannel,
+                    calls::CallsCloseChannel, calls::CallsScheduleCall>(registry);
+    namespace management = contract::chat_management;
+    // The screens around one chat: details, editing, deletion, participants and invitations,
+    // statistics, gallery, customization and the contact picker.
+    add_all_pending<
+        management::ChatManagementDetails, management::ChatManagementEdit,
+        management::ChatManagementDelete, management::ChatManagementSetSafeMode,
+        management::ChatManagementParticipants, management::ChatManagementRemoveParticipant,
+        management::ChatManagementInvite, management::ChatManagementCancelInvitation,
+        management::ChatManagementAcceptInvitation, management::ChatManagementRejectInvitation,
+        management::ChatManagementStatistics, management::ChatManagementGallery,
+        management::ChatManagementCustomization, management::ChatManagementSetBackground,
+        management::ChatManagementPickContacts>(registry);
 }
 
 }  // namespace corvexa::app

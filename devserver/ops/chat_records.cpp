@@ -158,6 +158,13 @@ std::string shown_name(Database& db, const Chat& chat, std::int64_t account_id) 
     return name.empty() ? full_name(db, account_id) : name;
 }
 
+bool shown_in_safe_mode(Database& db, std::int64_t chat_id, std::int64_t account_id) {
+    auto statement =
+        db.prepare("SELECT 1 FROM chat_approvals WHERE chat_id = ? AND account_id = ?");
+    statement.bind_all(chat_id, account_id);
+    return statement.step();
+}
+
 Json chat_json(Database& db, const Chat& chat, std::int64_t account_id) {
     const auto members = members_of(db, chat.id);
     const auto own = membership(db, chat.id, account_id);
@@ -189,7 +196,7 @@ Json chat_json(Database& db, const Chat& chat, std::int64_t account_id) {
         {"is_public", chat.is_public},
         {"is_event", chat.is_event},
         {"is_secure", chat.is_secure},
-        {"is_safe_mode", false},
+        {"is_safe_mode", shown_in_safe_mode(db, chat.id, account_id)},
         {"creation_datetime", chat.created_at},
         {"unread_messages", own ? unread_count(db, chat.id, account_id, last_read) : 0},
         {"additional_data", std::move(additional)},

@@ -11,6 +11,8 @@
 
 namespace corvexa::devserver {
 
+// Whether the user chose to show the chat in safe mode.
+[[nodiscard]] bool shown_in_safe_mode(Database& db, std::int64_t chat_id, std::int64_t account_id);
 // The chat record as `account_id` sees it: the caller's own flags, read state and key map.
 [[nodiscard]] Json chat_json(Database& db, const Chat& chat, std::int64_t account_id);
 // The name the user sees: the stored one, or for a chat without one (a direct chat) the other

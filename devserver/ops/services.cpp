@@ -22,12 +22,15 @@ void add_service_routes(Router& router) {
     add_message_actions_routes(router);
     add_contacts_routes(router);
     add_market_routes(router);
+    add_chat_management_routes(router);
+    add_calls_routes(router);
 }
 
 void add_service_channels(ChannelRegistry& channels) {
     add_auth_channels(channels);
     add_counters_channels(channels);
     add_messages_channels(channels);
+    add_calls_channels(channels);
 }
 
 }  // namespace corvexa::devserver

@@ -25,11 +25,14 @@ void add_chats_dev_routes(Router& router);        // development control (dev_co
 void add_contacts_routes(Router& router);         // with the global user search and blocked users
 void add_market_routes(Router& router);
 void add_polls_routes(Router& router);
+void add_chat_management_routes(Router& router);  // chat edits, statistics, gallery, invitations
+void add_calls_routes(Router& router);
 
 // Every service above; a new service is one declaration here and one line in services.cpp.
 void add_service_routes(Router& router);
 // The channels under /ws/ that services push to.
 void add_service_channels(ChannelRegistry& channels);
-void add_auth_channels(ChannelRegistry& channels);  // qr-login (ops/qr_login.cpp)
+void add_auth_channels(ChannelRegistry& channels);   // qr-login (ops/qr_login.cpp)
+void add_calls_channels(ChannelRegistry& channels);  // call (ops/calls.cpp)
 
 }  // namespace corvexa::devserver

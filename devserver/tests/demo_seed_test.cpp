@@ -9,8 +9,8 @@
 #include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
-#include "devserver/ops/poll_store.h"
 #include "devserver/ops/message_marks.h"
+#include "devserver/ops/poll_store.h"
 #include "devserver/schema.h"
 
 namespace corvexa::devserver {

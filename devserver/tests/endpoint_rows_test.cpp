@@ -8,6 +8,8 @@
 
 #include "account/account_endpoints.h"
 #include "app/navigation/navigation_endpoints.h"
+#include "calls/calls_endpoints.h"
+#include "chat_management/chat_management_endpoints.h"
 #include "chats/chats_endpoints.h"
 #include "contacts/contacts_endpoints.h"
 #include "counters/counters_endpoints.h"
@@ -42,6 +44,8 @@ std::vector<net::Endpoint> client_rows() {
     append(message_actions::kEndpoints);
     append(contacts::kEndpoints);
     append(polls::kEndpoints);
+    append(chat_management::kEndpoints);
+    append(calls::kEndpoints);
     return rows;
 }
 

@@ -2,7 +2,8 @@
 // activation and deactivation. Areas not in the client yet answer "not available yet"; that is
 // logged and the rest goes on.
 import { account } from '@/core/account';
-import { calls, store } from '@/core/app';
+import { store } from '@/core/app';
+import { calls } from '@/core/calls';
 import { counters } from '@/core/counters';
 import { media } from '@/core/media';
 import { app, type AppRootStateResult } from '@/core/navigation';

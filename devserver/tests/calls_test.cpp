@@ -1,0 +1,133 @@
+// Calls on the devserver: each participant's side of a record, the ringing call, updates by the
+// room name (an ended call stays ended), the `call` frames when a call ends, the history's
+// removal and clearing per user, and the search.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "devserver/tests/pipeline_test.h"
+
+namespace corvexa::devserver {
+namespace {
+
+const std::string kCalls = "/api-general/calls/v1/";
+
+class Calls : public PipelineTest {
+  protected:
+    Calls() : ann_(sign_in("ann")), bob_(sign_in("bob")), cy_(sign_in("cy")) {}
+
+    void start(const std::string& room, const std::string& caller = {}) {
+        const auto answer = send(Method::post, kCalls + "history/add/",
+                                 {{"call_record_name", room}, {"participants", {"bob"}}},
+                                 caller.empty() ? ann_ : caller);
+        ASSERT_EQ(answer.status, 201) << answer.body;
+    }
+
+    int update(const std::string& room, const Json& body, const std::string& token) {
+        return send(Method::patch, kCalls + "call/" + room + "/update/", body, token).status;
+    }
+
+    Json history(const std::string& token) {
+        return send(Method::get, kCalls + "history/", {}, token).body;
+    }
+
+    std::string ann_;
+    std::string bob_;
+    std::string cy_;
+};
+
+TEST_F(Calls, ADeclinedCallIsDroppedForTheCallerAndMissedForTheCallee) {
+    start("call_1_ann_a");
+    const Json ringing = send(Method::get, kCalls + "call-incomings/", {}, bob_).body;
+    ASSERT_EQ(ringing.size(), 1U) << ringing;
+    EXPECT_EQ(ringing[0]["call_record_name"], "call_1_ann_a");
+    EXPECT_EQ(ringing[0]["participants_users_data"][0]["username"], "ann");
+    EXPECT_EQ(send(Method::get, kCalls + "call-incomings/", {}, ann_).body, Json::array());
+
+    auto ann_socket = connect("call", {{"token", ann_}});
+    auto bob_socket = connect("call", {{"token", bob_}});
+    EXPECT_EQ(update("call_1_ann_a",
+                     {{"is_accepted", false}, {"is_dropped", true}, {"is_ended", true}}, bob_),
+              200);
+
+    const Json ann_record = history(ann_)[0];
+    EXPECT_EQ(ann_record["is_incoming"], false);
+    EXPECT_EQ(ann_record["is_dropped"], true);
+    EXPECT_EQ(ann_record["active"], 0);
+    const Json bob_record = history(bob_)[0];
+    EXPECT_EQ(bob_record["is_incoming"], true);
+    EXPECT_EQ(bob_record["is_accepted"], false);
+    EXPECT_EQ(send(Method::get, kCalls + "call-incomings/", {}, bob_).body, Json::array());
+
+    for (const auto* socket : {&ann_socket, &bob_socket}) {
+        ASSERT_FALSE(socket->connection->received.empty());
+        const Json frame = Json::parse(socket->connection->received.back());
+        EXPECT_EQ(frame[0]["room_name"], "call_1_ann_a");
+        EXPECT_EQ(frame[0]["is_ended"], true);
+    }
+    // Ended stays ended: a later update neither revives it nor sends another frame.
+    const auto frames = ann_socket.connection->received.size();
+    EXPECT_EQ(update("call_1_ann_a", {{"is_dropped", false}}, ann_), 200);
+    EXPECT_EQ(history(ann_)[0]["is_dropped"], true);
+    EXPECT_EQ(ann_socket.connection->received.size(), frames);
+}
+
+TEST_F(Calls, AnAnsweredCallRunsUntilItEndsWithItsDuration) {
+    start("call_2_ann_b");
+    EXPECT_EQ(update("call_2_ann_b",
+                     {{"is_accepted", true}, {"is_dropped", false}, {"is_ended", false}}, bob_),
+              200);
+    EXPECT_EQ(history(ann_)[0]["active"], 2);
+    EXPECT_EQ(send(Method::get, kCalls + "call-incomings/", {}, bob_).body, Json::array());
+    EXPECT_EQ(update("call_2_ann_b", {{"is_ended", true}, {"duration", 3725}}, ann_), 200);
+    for (const auto* token : {&ann_, &bob_}) {
+        const Json record = history(*token)[0];
+        EXPECT_EQ(record["is_accepted"], true) << *token;
+        EXPECT_EQ(record["active"], 0);
+        EXPECT_EQ(record["duration"], 3725);
+    }
+}
+
+TEST_F(Calls, OnlyParticipantsReachACallAndRequestsAreChecked) {
+    start("call_3_ann_c");
+    EXPECT_EQ(update("call_3_ann_c", {{"is_ended", true}}, cy_), 404);
+    EXPECT_EQ(update("call_9_nobody", {{"is_ended", true}}, ann_), 404);
+    EXPECT_EQ(update("call_3_ann_c", {{"duration", "long"}}, ann_), 400);
+    EXPECT_EQ(send(Method::post, kCalls + "history/add/",
+                   {{"call_record_name", "call_3_ann_c"}, {"participants", {"bob"}}}, ann_)
+                  .status,
+              400);
+    EXPECT_EQ(send(Method::post, kCalls + "history/add/",
+                   {{"call_record_name", "call_4"}, {"participants", {"nobody"}}}, ann_)
+                  .status,
+              400);
+    const auto id = std::to_string(history(ann_)[0]["call_id"].get<std::int64_t>());
+    EXPECT_EQ(send(Method::get, kCalls + "call/" + id + "/", {}, cy_).status, 404);
+    EXPECT_EQ(send(Method::get, kCalls + "call/" + id + "/", {}, bob_).body["is_incoming"], true);
+}
+
+TEST_F(Calls, RemovingAndClearingTouchOnlyTheCallersOwnHistory) {
+    start("call_5_ann_d");
+    start("call_6_ann_e");
+    const auto id = std::to_string(history(ann_)[0]["call_id"].get<std::int64_t>());
+    EXPECT_EQ(send(Method::delete_, kCalls + "call/" + id + "/delete/", {}, ann_).status, 200);
+    EXPECT_EQ(history(ann_).size(), 1U);
+    EXPECT_EQ(history(bob_).size(), 2U);
+    EXPECT_EQ(send(Method::delete_, kCalls + "history/clear/", {}, ann_).status, 200);
+    EXPECT_EQ(history(ann_), Json::array());
+    EXPECT_EQ(history(bob_).size(), 2U);
+}
+
+TEST_F(Calls, TheSearchMatchesTheOtherParticipantsNestedInData) {
+    start("call_7_ann_f");
+    const auto found = [&](const std::string& term, const std::string& token) {
+        return send(Method::get, kCalls + "history/search/?search_term=" + term, {}, token).body;
+    };
+    EXPECT_EQ(found("BO", ann_)["data"].size(), 1U);
+    EXPECT_EQ(found("ann", ann_)["data"].size(), 0U);  // the user's own name matches nothing
+    EXPECT_EQ(found("ann", bob_)["data"].size(), 1U);
+    EXPECT_EQ(found("", ann_)["data"].size(), 0U);
+}
+
+}  // namespace
+}  // namespace corvexa::devserver
