@@ -4,9 +4,11 @@
 Each area declares its bridge methods once, in `core/<area>/<area>.contract.json` (the browser
 host's development methods in `browser-host/dev.contract.json`). From those
 files this program writes
-  --cpp DIR   one C++ header per area (DIR/contract/<area>.h): the parameter, result and update
-              structs with their nlohmann-json conversions, one struct per method naming it, and
-              the list of the area's method names;
+  --cpp DIR   per area a C++ header (DIR/contract/<area>.h): the parameter, result and update
+              structs, the declarations of their nlohmann-json conversions, one struct per method
+              naming it, and the list of the area's method names; and a source file
+              (DIR/contract/<area>.cpp) that defines the conversions, so that they are compiled
+              once and not again in every file that registers one of the area's methods;
   --ts DIR    one TypeScript module per area (DIR/<area>.ts): the same types, the map of the
               area's methods and updates, and the typed wrappers the screens call; DIR/index.ts
               joins the areas' maps into `CoreMethods` and `CoreUpdates`.
@@ -338,8 +340,15 @@ def cpp_record(record: Record, indent: str, extra: str = "") -> list[str]:
     return lines
 
 
+def cpp_conversion_declarations(qualified: str) -> list[str]:
+    return [
+        f"void to_json(nlohmann::json& out, const {qualified}& value);",
+        f"void from_json(const nlohmann::json& in, {qualified}& value);",
+    ]
+
+
 def cpp_conversions(record: Record, qualified: str, type_field: str | None = None) -> list[str]:
-    lines = [f"inline void to_json(nlohmann::json& out, const {qualified}& value) {{"]
+    lines = [f"void to_json(nlohmann::json& out, const {qualified}& value) {{"]
     lines.append("    out = nlohmann::json::object();")
     if not record.fields:
         lines.append("    (void)value;")
@@ -350,7 +359,7 @@ def cpp_conversions(record: Record, qualified: str, type_field: str | None = Non
         helper = "codec::write_optional" if field.optional else "codec::write"
         lines.append(f'    {helper}(out, "{field.json_name}", {member});')
     lines.append("}")
-    lines.append(f"inline void from_json(const nlohmann::json& in, {qualified}& value) {{")
+    lines.append(f"void from_json(const nlohmann::json& in, {qualified}& value) {{")
     if not record.fields:
         lines.append("    (void)in;")
         lines.append("    (void)value;")
@@ -360,6 +369,19 @@ def cpp_conversions(record: Record, qualified: str, type_field: str | None = Non
         lines.append(f'    {helper}(in, "{field.json_name}", {member}{cpp_checks(field.type)});')
     lines.append("}")
     return lines
+
+
+def converted_records(contract: Contract) -> list[tuple[Record, str, str | None]]:
+    """Every record with JSON conversions, its qualified C++ name and, for an update, its type."""
+    records: list[tuple[Record, str, str | None]] = [(r, r.name, None) for r in contract.types]
+    for method in contract.methods:
+        struct = method_struct_name(method.name)
+        if isinstance(method.params, Record):
+            records.append((method.params, f"{struct}::Params", None))
+        if isinstance(method.result, Record) and not method.cpp_json_result:
+            records.append((method.result, f"{struct}::Result", None))
+    records += [(u.record, u.record.name, u.type) for u in contract.updates]
+    return records
 
 
 def method_struct_name(name: str) -> str:
@@ -391,7 +413,7 @@ def generate_cpp(contract: Contract) -> str:
     ]
     for record in contract.types:
         out += cpp_record(record, "")
-        out += cpp_conversions(record, record.name)
+        out += cpp_conversion_declarations(record.name)
         out.append("")
     for method in contract.methods:
         struct = method_struct_name(method.name)
@@ -413,9 +435,9 @@ def generate_cpp(contract: Contract) -> str:
             out.append(f"    using Result = {cpp_type(method.result)};")
         out.append("};")
         if isinstance(method.params, Record):
-            out += cpp_conversions(method.params, f"{struct}::Params")
+            out += cpp_conversion_declarations(f"{struct}::Params")
         if isinstance(method.result, Record) and not method.cpp_json_result:
-            out += cpp_conversions(method.result, f"{struct}::Result")
+            out += cpp_conversion_declarations(f"{struct}::Result")
         out.append("")
     for update in contract.updates:
         if update.doc:
@@ -423,7 +445,7 @@ def generate_cpp(contract: Contract) -> str:
         out += cpp_record(
             update.record, "", f"static constexpr std::string_view type = {json.dumps(update.type)};"
         )
-        out += cpp_conversions(update.record, update.record.name, update.type)
+        out += cpp_conversion_declarations(update.record.name)
         out.append("")
     names = ", ".join(f"std::string_view{{{json.dumps(m.name)}}}" for m in contract.methods)
     out.append("// Whether only development tools register this area's methods.")
@@ -433,6 +455,24 @@ def generate_cpp(contract: Contract) -> str:
     out.append(f"inline constexpr std::array<std::string_view, {len(contract.methods)}> kMethodNames{{")
     out.append(f"    {names}}};" if names else "};")
     out.append("")
+    out.append(f"}}  // namespace {ns}")
+    out.append("")
+    return "\n".join(out)
+
+
+def generate_cpp_source(contract: Contract) -> str:
+    ns = f"corvexa::contract::{contract.area}"
+    out = [
+        f"// Generated from {contract.source.name} by tools/contract/generate_contract.py: do not edit.",
+        f"// The JSON conversions that contract/{contract.area}.h declares.",
+        f'#include "contract/{contract.area}.h"',
+        "",
+        f"namespace {ns} {{",
+        "",
+    ]
+    for record, qualified, type_field in converted_records(contract):
+        out += cpp_conversions(record, qualified, type_field)
+        out.append("")
     out.append(f"}}  // namespace {ns}")
     out.append("")
     return "\n".join(out)
@@ -622,7 +662,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", type=Path, default=Path(__file__).resolve().parents[2],
                         help="the repository (its core/**/*.contract.json and browser-host/*.contract.json are read)")
-    parser.add_argument("--cpp", type=Path, help="folder for the C++ headers")
+    parser.add_argument("--cpp", type=Path, help="folder for the C++ headers and sources")
     parser.add_argument("--ts", type=Path, help="folder for the TypeScript modules")
     args = parser.parse_args()
     try:
@@ -642,6 +682,7 @@ def main() -> int:
     if args.cpp:
         for c in contracts:
             write_if_changed(args.cpp / "contract" / f"{c.area}.h", generate_cpp(c))
+            write_if_changed(args.cpp / "contract" / f"{c.area}.cpp", generate_cpp_source(c))
         write_if_changed(args.cpp / "contract" / "all.h", generate_cpp_index(contracts))
     if args.ts:
         for c in contracts:
