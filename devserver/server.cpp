@@ -13,7 +13,7 @@
 
 namespace corvexa::devserver {
 
-using namespace transport;  // NOLINT(google-build-using-namespace): the plain TCP instance
+using namespace transport;  // NOLINT(google-build-using-namespace): its one user
 
 struct Server::Impl {
     Impl(Dispatcher& dispatcher, std::uint16_t port, const std::optional<TlsFiles>& tls)
@@ -38,14 +38,11 @@ struct Server::Impl {
             const auto log = [](const std::exception_ptr& failure) {
                 log_failure("connection", failure);
             };
-            if (tls_context) {
-                asio::co_spawn(io, serve_tls(dispatcher, std::move(socket), *tls_context, loopback),
-                               log);
-            } else {
-                asio::co_spawn(
-                    io, serve_http(dispatcher, beast::tcp_stream(std::move(socket)), loopback),
-                    log);
-            }
+            asio::co_spawn(
+                io,
+                serve_connection(dispatcher, std::move(socket),
+                                 tls_context ? &ssl_context(*tls_context) : nullptr, loopback),
+                log);
         }
     }
 

@@ -2,17 +2,16 @@
 
 // clang-format off
 #include <utility>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/system/system_error.hpp>
 // clang-format on
 
-#include "devserver/transport_session.h"
+#include <stdexcept>
+#include <string>
 
 namespace corvexa::devserver {
 
-using namespace transport;  // NOLINT(google-build-using-namespace): this file is its instance
-namespace ssl = asio::ssl;
+namespace ssl = boost::asio::ssl;
 
 struct TlsContext {
     ssl::context context{ssl::context::tls_server};
@@ -33,17 +32,8 @@ TlsContextPtr load_tls_context(const TlsFiles& files) {
     return tls;
 }
 
-asio::awaitable<void> serve_tls(Dispatcher& dispatcher, tcp::socket socket, TlsContext& context,
-                                bool from_loopback) {
-    constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
-    beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), context.context);
-    beast::get_lowest_layer(stream).expires_after(kHandshakeTimeout);
-    beast::error_code error;
-    co_await stream.async_handshake(ssl::stream_base::server,
-                                    asio::redirect_error(use_awaitable, error));
-    if (!error) {
-        co_await serve_http(dispatcher, std::move(stream), from_loopback);
-    }
+ssl::context& ssl_context(TlsContext& tls) {
+    return tls.context;
 }
 
 }  // namespace corvexa::devserver

@@ -1,6 +1,7 @@
-// The Beast side of a connection, written once for any stream type: reading requests, handing
-// them to the dispatcher, writing answers, and WebSocket sessions. Included only by server.cpp
-// (plain TCP) and server_tls.cpp (TLS), each instantiating it for its one stream type.
+// The Beast side of a connection: the TLS handshake, reading requests, handing them to the
+// dispatcher, writing answers, and WebSocket sessions. Plain and TLS connections share one stream
+// type (net::PlainOrTlsStream), so the HTTP and WebSocket templates are instantiated once.
+// Included only by server.cpp.
 #pragma once
 
 // clang-format off
@@ -16,6 +17,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 // clang-format on
+
+#include "net/plain_or_tls_stream.h"
 
 #include <chrono>
 #include <deque>
@@ -35,7 +38,9 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using asio::use_awaitable;
 using RequestMessage = http::request<http::string_body>;
+using Stream = net::PlainOrTlsStream;
 
+constexpr auto kHandshakeTimeout = std::chrono::seconds(30);
 constexpr auto kIdleTimeout = std::chrono::seconds(120);
 constexpr auto kShutdownTimeout = std::chrono::seconds(5);
 constexpr std::uint64_t kBodyLimit = 64ULL * 1024 * 1024;
@@ -73,9 +78,8 @@ inline HttpRequest to_request(const RequestMessage& message, bool from_loopback)
 }
 
 // The answer to a HEAD request (`head`) announces the body's length but does not carry it.
-template <class Stream>
-asio::awaitable<void> write_response(Stream& stream, const HttpResponse& response, unsigned version,
-                                     bool keep_alive, bool head = false) {
+inline asio::awaitable<void> write_response(Stream& stream, const HttpResponse& response,
+                                            unsigned version, bool keep_alive, bool head = false) {
     http::response<http::string_body> message;
     message.version(version);
     message.result(static_cast<unsigned>(response.status));
@@ -94,22 +98,20 @@ asio::awaitable<void> write_response(Stream& stream, const HttpResponse& respons
 }
 
 // Ends a connection: a TLS close_notify for a TLS stream, a TCP half-close otherwise.
-template <class Stream>
-asio::awaitable<void> shut_down(Stream& stream) {
+inline asio::awaitable<void> shut_down(Stream& stream) {
     beast::error_code ignored;
-    if constexpr (requires { stream.next_layer(); }) {
-        beast::get_lowest_layer(stream).expires_after(kShutdownTimeout);
-        co_await stream.async_shutdown(asio::redirect_error(use_awaitable, ignored));
+    if (stream.is_tls()) {
+        stream.lowest().expires_after(kShutdownTimeout);
+        co_await stream.tls().async_shutdown(asio::redirect_error(use_awaitable, ignored));
     } else {
-        stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream.plain().socket().shutdown(tcp::socket::shutdown_send, ignored);
     }
 }
 
 // One upgraded connection. Sends are queued and written one at a time by a writer coroutine;
 // the read loop feeds text frames to the channel session until the connection ends.
-template <class Stream>
 class WebSocketConnection final : public ChannelConnection,
-                                  public std::enable_shared_from_this<WebSocketConnection<Stream>> {
+                                  public std::enable_shared_from_this<WebSocketConnection> {
   public:
     explicit WebSocketConnection(Stream&& stream) : socket_(std::move(stream)) {}
 
@@ -132,7 +134,7 @@ class WebSocketConnection final : public ChannelConnection,
     asio::awaitable<void> run(Dispatcher& dispatcher, const RequestMessage& upgrade,
                               const std::string& channel) {
         const auto self = this->shared_from_this();
-        beast::get_lowest_layer(socket_).expires_never();
+        socket_.next_layer().lowest().expires_never();
         socket_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         socket_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
             res.set(http::field::server, "corvexa-devserver");
@@ -204,14 +206,13 @@ class WebSocketConnection final : public ChannelConnection,
 };
 
 // Requests of one connection until it closes, times out or upgrades to a WebSocket.
-template <class Stream>
-asio::awaitable<void> serve_http(Dispatcher& dispatcher, Stream stream, bool from_loopback) {
+inline asio::awaitable<void> serve_http(Dispatcher& dispatcher, Stream stream, bool from_loopback) {
     beast::flat_buffer buffer;
     try {
         while (true) {
             http::request_parser<http::string_body> parser;
             parser.body_limit(kBodyLimit);
-            beast::get_lowest_layer(stream).expires_after(kIdleTimeout);
+            stream.lowest().expires_after(kIdleTimeout);
             co_await http::async_read(stream, buffer, parser, use_awaitable);
             const auto message = parser.release();
             const auto request = to_request(message, from_loopback);
@@ -225,7 +226,7 @@ asio::awaitable<void> serve_http(Dispatcher& dispatcher, Stream stream, bool fro
                 const auto upgrade = dispatcher.upgrade(request, ticket);
                 if (!upgrade.refusal) {
                     const auto connection =
-                        std::make_shared<WebSocketConnection<Stream>>(std::move(stream));
+                        std::make_shared<WebSocketConnection>(std::move(stream));
                     co_await connection->run(dispatcher, message, upgrade.channel);
                     co_return;
                 }
@@ -244,6 +245,22 @@ asio::awaitable<void> serve_http(Dispatcher& dispatcher, Stream stream, bool fro
     } catch (const boost::system::system_error&) {
         // The peer closed, reset or went quiet, or sent what is not HTTP: the connection is over.
     }
+}
+
+// One accepted connection: TLS when `tls` is given (handshake first), plain TCP otherwise.
+inline asio::awaitable<void> serve_connection(Dispatcher& dispatcher, tcp::socket socket,
+                                              asio::ssl::context* tls, bool from_loopback) {
+    Stream stream(std::move(socket), tls);
+    if (stream.is_tls()) {
+        stream.lowest().expires_after(kHandshakeTimeout);
+        beast::error_code error;
+        co_await stream.tls().async_handshake(asio::ssl::stream_base::server,
+                                              asio::redirect_error(use_awaitable, error));
+        if (error) {
+            co_return;
+        }
+    }
+    co_await serve_http(dispatcher, std::move(stream), from_loopback);
 }
 
 }  // namespace corvexa::devserver::transport

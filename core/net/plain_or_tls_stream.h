@@ -1,5 +1,6 @@
 // Plain TCP or TLS over TCP behind one type, so Beast's HTTP and WebSocket templates are compiled
-// once for both kinds of address. Included only by the net translation units that use Beast.
+// once for both kinds of connection. Included only by translation units that use Beast: the net
+// library's, its test servers' and the devserver's transport.
 #pragma once
 
 #include "base/asio.h"
@@ -24,6 +25,16 @@ class PlainOrTlsStream {
             tls_.emplace(executor, *tls_context);
         } else {
             plain_.emplace(executor);
+        }
+    }
+
+    // An accepted connection: TLS (handshake still to do) when `tls_context` is given.
+    PlainOrTlsStream(boost::asio::ip::tcp::socket&& socket,
+                     boost::asio::ssl::context* tls_context) {
+        if (tls_context != nullptr) {
+            tls_.emplace(std::move(socket), *tls_context);
+        } else {
+            plain_.emplace(std::move(socket));
         }
     }
 

@@ -6,6 +6,8 @@
 #include <boost/beast/ssl.hpp>
 // clang-format on
 
+#include "net/plain_or_tls_stream.h"
+
 #include "scripted_server.h"
 
 #include <algorithm>
@@ -75,8 +77,7 @@ ScriptedRequest seen_request(const http::request<http::string_body>& request) {
     return seen;
 }
 
-template <class Stream>
-Task<> serve_requests(State state, Stream& stream) {
+Task<> serve_requests(State state, PlainOrTlsStream& stream) {
     beast::flat_buffer buffer;
     for (;;) {
         http::request<http::string_body> request;
@@ -125,21 +126,18 @@ Task<> serve_requests(State state, Stream& stream) {
     }
 }
 
+// Plain and TLS connections share one stream type, so the HTTP templates are compiled once.
 Task<> serve_connection(State state, tcp::socket socket) {
-    beast::tcp_stream plain(std::move(socket));
-    if (!state->tls) {
-        co_await serve_requests(state, plain);
-        plain.close();
-        co_return;
-    }
-    beast::ssl_stream<beast::tcp_stream> secured(std::move(plain), *state->tls);
+    PlainOrTlsStream stream(std::move(socket), state->tls ? &*state->tls : nullptr);
     error_code error;
-    co_await secured.async_handshake(ssl::stream_base::server,
-                                     asio::redirect_error(asio::use_awaitable, error));
-    if (!error) {
-        co_await serve_requests(state, secured);
+    if (stream.is_tls()) {
+        co_await stream.tls().async_handshake(ssl::stream_base::server,
+                                              asio::redirect_error(asio::use_awaitable, error));
     }
-    beast::get_lowest_layer(secured).close();
+    if (!error) {
+        co_await serve_requests(state, stream);
+    }
+    stream.lowest().close();
 }
 
 Task<> accept_connections(State state) {

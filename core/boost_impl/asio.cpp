@@ -1,0 +1,2 @@
+// Boost.Asio's compiled part (see CMakeLists.txt).
+#include <boost/asio/impl/src.hpp>
