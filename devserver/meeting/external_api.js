@@ -37,8 +37,10 @@
     this._room = room;
     this._listeners = {};
     this._onMessage = function (event) {
-      // Only the meeting page of this frame speaks for the meeting.
-      if (event.source !== frame.contentWindow || event.origin !== self._origin) {
+      // Only the meeting page of this frame speaks for the meeting. Inside a sandboxed frame the
+      // page inherits the sandbox, and its origin reads "null": the window is what is checked.
+      if (event.source !== frame.contentWindow ||
+          (event.origin !== self._origin && event.origin !== 'null')) {
         return;
       }
       var data = event.data;
@@ -80,7 +82,8 @@
 
   api.executeCommand = function (name) {
     if (name === 'hangup' && this._frame && this._frame.contentWindow) {
-      this._frame.contentWindow.postMessage({ standInMeeting: true, command: 'hangup' }, this._origin);
+      // '*': the page's origin may be opaque (see above); the command carries nothing private.
+      this._frame.contentWindow.postMessage({ standInMeeting: true, command: 'hangup' }, '*');
     }
   };
 
