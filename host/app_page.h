@@ -1,4 +1,6 @@
-// The main window's page: its main frame never leaves the app's origin (navigation_policy.h).
+// The main window's page: its main frame never leaves the app's origin (navigation_policy.h), and
+// only the meeting frame of the build's meeting server gets the camera, the microphone and the
+// screen (media_grants.h).
 #pragma once
 
 #include <QUrl>
@@ -18,7 +20,10 @@ class AppPage : public QWebEnginePage {
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
 
   private:
+    void answer_feature_request(const QUrl& origin, Feature feature);
+
     QUrl app_;
+    QUrl meeting_server_;
 };
 
 }  // namespace corvexa::host

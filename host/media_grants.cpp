@@ -1,0 +1,29 @@
+#include "media_grants.h"
+
+namespace corvexa::host {
+namespace {
+
+int port_of(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QStringLiteral("https")  ? 443
+                    : scheme == QStringLiteral("http") ? 80
+                                                       : -1);
+}
+
+}  // namespace
+
+bool grants_media(const QUrl& origin, MediaFeature /*feature*/, const QUrl& meeting_server) {
+    if (!meeting_server.isValid() || meeting_server.host().isEmpty() || !origin.isValid() ||
+        origin.host().isEmpty()) {
+        return false;
+    }
+    const QString scheme = origin.scheme().toLower();
+    if (scheme != QStringLiteral("https") && scheme != QStringLiteral("http")) {
+        return false;
+    }
+    return scheme == meeting_server.scheme().toLower() &&
+           origin.host().compare(meeting_server.host(), Qt::CaseInsensitive) == 0 &&
+           port_of(origin) == port_of(meeting_server);
+}
+
+}  // namespace corvexa::host
