@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "base/build_settings.h"
 #include "media_grants.h"
 #include "navigation_policy.h"
 
@@ -32,11 +31,10 @@ std::optional<MediaFeature> media_feature(QWebEnginePage::Feature feature) {
 
 }  // namespace
 
-AppPage::AppPage(QWebEngineProfile* profile, QUrl app, QObject* parent)
+AppPage::AppPage(QWebEngineProfile* profile, QUrl app, QUrl meeting_server, QObject* parent)
     : QWebEnginePage(profile, parent),
       app_(std::move(app)),
-      meeting_server_(QString::fromUtf8(settings::kMeetingServer.data(),
-                                        static_cast<qsizetype>(settings::kMeetingServer.size()))) {
+      meeting_server_(std::move(meeting_server)) {
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             &AppPage::answer_feature_request);
 }

@@ -11,8 +11,9 @@ namespace corvexa::host {
 class AppPage : public QWebEnginePage {
     Q_OBJECT
   public:
-    // `app` is the address of the UI's root (ui_url("/")).
-    AppPage(QWebEngineProfile* profile, QUrl app, QObject* parent = nullptr);
+    // `app` is the address of the UI's root (ui_url("/")); `meeting_server` the build's meeting
+    // server (empty: none).
+    AppPage(QWebEngineProfile* profile, QUrl app, QUrl meeting_server, QObject* parent = nullptr);
 
     [[nodiscard]] const QUrl& app() const { return app_; }
 

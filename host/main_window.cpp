@@ -29,13 +29,15 @@ QUrl ui_url(const QString& path) {
 }
 
 std::unique_ptr<QWebEngineView> make_main_window(const WindowConfig& config,
-                                                 QWebEngineProfile& profile, const QUrl& start) {
+                                                 QWebEngineProfile& profile, const QUrl& start,
+                                                 const QString& meeting_server) {
     auto view = std::make_unique<QWebEngineView>();
     view->setObjectName(to_qstring(config.label));
     view->setWindowTitle(to_qstring(config.title));
     view->setWindowIcon(QIcon(QStringLiteral(":/icons/128x128.png")));
     // The view owns its page; the page must go before the profile, which outlives the view.
-    auto* page = new AppPage(&profile, ui_url(QStringLiteral("/")), view.get());
+    auto* page =
+        new AppPage(&profile, ui_url(QStringLiteral("/")), QUrl(meeting_server), view.get());
     send_new_windows_to_browser(*page);
     view->setPage(page);
     view->resize(config.inner_width, config.inner_height);

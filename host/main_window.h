@@ -16,7 +16,9 @@ namespace corvexa::host {
 QUrl ui_url(const QString& path);
 
 // Creates the main window (not yet shown) with the window settings and the start page loaded.
+// `meeting_server` is the only origin granted capture devices (empty: none is).
 std::unique_ptr<QWebEngineView> make_main_window(const WindowConfig& config,
-                                                 QWebEngineProfile& profile, const QUrl& start);
+                                                 QWebEngineProfile& profile, const QUrl& start,
+                                                 const QString& meeting_server);
 
 }  // namespace corvexa::host

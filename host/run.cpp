@@ -116,16 +116,20 @@ int run(int argc, char** argv) {
     const std::filesystem::path data_dir(data_folder.toStdString());
     // Owner-only (0700) before the core or the web profile writes anything into it.
     store::ensure_private_directory(data_dir);
+    const std::optional<net::ApiSettings> api_settings = api_settings_option(argc, argv);
+    // Only the meeting server the core gives the call screen gets the camera and microphone.
+    const std::string meeting_server =
+        api_settings ? api_settings->meeting_server : net::build_api_settings().meeting_server;
     app::CoreRuntime core(
         {.data_dir = data_dir,
-         .api_settings = api_settings_option(argc, argv),
+         .api_settings = api_settings,
          .host = {.save_file = native_save_file_picker(), .open_file = native_open_file_picker()}});
 
     const std::unique_ptr<QWebEngineProfile> profile = make_web_profile(*context);
     const std::optional<QString> smoke_path = smoke_test_path(argc, argv);
     const QUrl start = ui_url(smoke_path.value_or(to_qstring(config.main_window.start_page)));
     const std::unique_ptr<QWebEngineView> window =
-        make_main_window(config.main_window, *profile, start);
+        make_main_window(config.main_window, *profile, start, to_qstring(meeting_server));
     PageEvents& page_events = attach_core_channel(*window->page(), core);
     if (smoke_path) {
         attach_smoke_probe(*window, page_events,

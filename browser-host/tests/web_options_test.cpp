@@ -34,6 +34,9 @@ TEST(WebOptions, ApiPortReplacesOnlyThePortOfEachServer) {
     EXPECT_EQ(moved.secondary_api_server, "http://test-api.localhost:9001");
     EXPECT_EQ(moved.file_storage_server, "https://files.localhost:9001/base");
     EXPECT_EQ(moved.distributed_file_storage_server, "");
+    EXPECT_EQ(moved.meeting_server, "");  // none in this build: still none
+    EXPECT_EQ(with_api_port({.meeting_server = "http://127.0.0.1:8787"}, 9001).meeting_server,
+              "http://127.0.0.1:9001");
 }
 
 TEST(WebOptions, DefaultsToAnyFreePortAndTheBuiltInUi) {

@@ -1,6 +1,5 @@
 #include "calls/calls_methods.h"
 
-#include "base/build_settings.h"
 #include "bridge/typed_method.h"
 
 namespace corvexa::calls {
@@ -137,11 +136,11 @@ void add_calls_methods(bridge::MethodRegistry& registry, net::ApiContext& api, L
         co_return co_await held->send_action(std::move(chat_id), std::move(action),
                                              std::move(scope));
     };
-    add_calls_methods(registry, std::make_shared<CallsService>(CallsServices{
-                                    .api = api,
-                                    .loop = loop,
-                                    .send_action = std::move(send_action),
-                                    .meeting_server = std::string(settings::kMeetingServer)}));
+    add_calls_methods(registry, std::make_shared<CallsService>(
+                                    CallsServices{.api = api,
+                                                  .loop = loop,
+                                                  .send_action = std::move(send_action),
+                                                  .meeting_server = api.settings.meeting_server}));
 }
 
 }  // namespace corvexa::calls

@@ -25,6 +25,9 @@ ApiSettings with_api_port(ApiSettings settings, std::uint16_t port) {
           &settings.file_storage_server, &settings.distributed_file_storage_server}) {
         *server = with_port(*server, port);
     }
+    if (!settings.meeting_server.empty()) {
+        settings.meeting_server = with_port(settings.meeting_server, port);
+    }
     return settings;
 }
 

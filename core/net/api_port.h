@@ -1,5 +1,6 @@
 // The build's servers on another port of their hosts: a local devserver on a port of its own
-// (development and tests; the desktop host refuses it in a production build).
+// (development and tests; the desktop host refuses it in a production build). The meeting server,
+// when the build has one, moves with them: the local devserver stands in for it too.
 #pragma once
 
 #include <cstdint>

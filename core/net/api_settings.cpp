@@ -11,6 +11,7 @@ ApiSettings build_api_settings() {
         .file_storage_server = std::string(settings::kFileStorageServer),
         .distributed_file_storage_server = std::string(settings::kDistributedFileStorageServer),
         .production_build = settings::kProductionBuild,
+        .meeting_server = std::string(settings::kMeetingServer),
     };
 }
 

@@ -15,6 +15,8 @@ struct ApiSettings {
     // A production build reuses a remembered load-balanced ("api-lb") server; a test build
     // reuses a remembered "test-api" one.
     bool production_build = false;
+    // The meeting server ("https://meet.example.org"); empty: calls are not configured.
+    std::string meeting_server;
 };
 
 // The settings of this build (base/build_settings.h).

@@ -406,5 +406,29 @@ TEST_F(CallsOnDevserver, TheScreenAddressesParticipantsAndRoomNames) {
     EXPECT_NE(a, b);
 }
 
+TEST(MeetingSetup, ComesFromTheBuildsMeetingServerAndIsOffWithoutOne) {
+    struct Case {
+        std::string_view server;
+        bool configured;
+        std::string_view domain;
+        std::string_view script_url;
+    };
+    const Case cases[] = {
+        {"", false, "", ""},
+        {"https://meet.example.org", true, "meet.example.org",
+         "https://meet.example.org/external_api.js"},
+        {"https://meet.example.org/", true, "meet.example.org",
+         "https://meet.example.org/external_api.js"},
+        {"http://127.0.0.1:8787", true, "127.0.0.1:8787", "http://127.0.0.1:8787/external_api.js"},
+    };
+    for (const Case& one : cases) {
+        const api::MeetingSetup setup = meeting_setup(one.server, "call_1_ann_x", "@ann", "a@b.c");
+        EXPECT_EQ(setup.configured, one.configured) << one.server;
+        EXPECT_EQ(setup.domain, one.domain) << one.server;
+        EXPECT_EQ(setup.script_url, one.script_url) << one.server;
+        EXPECT_EQ(setup.options.is_null(), !one.configured) << one.server;
+    }
+}
+
 }  // namespace
 }  // namespace corvexa::calls
