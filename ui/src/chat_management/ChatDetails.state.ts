@@ -3,7 +3,7 @@
 // (not the toggle's new position); "Show in safe mode" keeps what the core answers (a failure
 // changes nothing). Menu entries run like the chat menu's.
 import { reactive } from 'vue';
-import type { ScreenSignal } from '@/app/screenLifecycle';
+import type { ScreenLifecycle } from '@/app/screenLifecycle';
 import { chatManagement, type ChatDetails } from '@/core/chat_management';
 import { chats } from '@/core/chats';
 import { runChatAction, type Refresh } from '@/chats/chatActions';
@@ -17,7 +17,8 @@ export interface ChatDetailsState {
   failed: boolean;
 }
 
-export function createChatDetails(screen: ScreenSignal, chatId: string) {
+/** The details of `chatId`, loaded on every entering and fetched again every 10 s while entered. */
+export function createChatDetails(screen: ScreenLifecycle, chatId: string) {
   const state = reactive<ChatDetailsState>({ details: null, failed: false });
   let loads = 0;
 
@@ -88,6 +89,9 @@ export function createChatDetails(screen: ScreenSignal, chatId: string) {
     }
     return refresh;
   }
+
+  screen.whileEntered(() => void load('none'));
+  screen.poll(detailsRefreshMilliseconds, () => load('full'));
 
   return { state, load, toggleFavorite, toggleMuted, setSafeMode, act };
 }
