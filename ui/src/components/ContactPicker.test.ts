@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PickerContact } from '@/core/chat_management';
 import { fakeCore } from '@/core/fakeCore.testing';
-import { createContactPicker, pickerSearchDelayMilliseconds } from './contactPicker.state';
+import { createContactPicker, photoSource, pickerSearchDelayMilliseconds } from './contactPicker.state';
 
 vi.mock('@/core', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/core')>()),
@@ -71,5 +71,14 @@ describe('contact picker', () => {
     release();
     await vi.advanceTimersByTimeAsync(0);
     expect(picker.state.contacts).toHaveLength(4);
+  });
+
+  it.each([
+    ['', ''],
+    ['https://cdn/p.jpg', 'https://cdn/p.jpg'],
+    ['data:image/png;base64,AAA', 'data:image/png;base64,AAA'],
+    ['/9j/4AAQ', 'data:image/jpeg;base64,/9j/4AAQ'],
+  ])('shows the stored photo %j as %j', (photo, source) => {
+    expect(photoSource(photo)).toBe(source);
   });
 });

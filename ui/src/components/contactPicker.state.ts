@@ -20,6 +20,14 @@ export interface ContactPickerState {
 
 export type PickerButton = 'add' | 'remove' | 'none';
 
+/** A contact's photo as an image source: the stored photo is a link, a data URL or bare base64 (JPEG). */
+export function photoSource(photo: string): string {
+  if (photo === '' || /^(https?:|data:|blob:)/.test(photo)) {
+    return photo;
+  }
+  return `data:image/jpeg;base64,${photo}`;
+}
+
 export function createContactPicker(screen: ScreenSignal, excluded: () => readonly string[]) {
   const state = reactive<ContactPickerState>({ term: '', loaded: false, hasContacts: false, contacts: [], picked: [] });
   let timer: ReturnType<typeof setTimeout> | undefined;
