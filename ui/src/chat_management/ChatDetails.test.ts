@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createScreenLifecycle } from '@/app/screenLifecycle';
 import { CoreError } from '@/core';
 import { fakeCore } from '@/core/fakeCore.testing';
+import { chatRow } from '@/chats/testRows.testing';
 import { createChatDetails, detailsRefreshMilliseconds } from './ChatDetails.state';
 import { readableFingerprint } from './fingerprint';
 import { chatDetails } from './testData.testing';
@@ -41,8 +42,8 @@ describe('chat details', () => {
     ['muted', { isMuted: true }, 'chats.setMuted', { chatId: 'c1', muted: false }],
   ] as const)('the %s toggle follows the record flag %j', async (toggle, flags, method, params) => {
     fakeCore.answers.set('chatManagement.details', () => chatDetails(flags));
-    fakeCore.answers.set('chats.setFavorite', () => ({}));
-    fakeCore.answers.set('chats.setMuted', () => ({}));
+    fakeCore.answers.set('chats.setFavorite', () => chatRow('c1'));
+    fakeCore.answers.set('chats.setMuted', () => chatRow('c1'));
     const screen = createScreenLifecycle();
     const page = createChatDetails(screen, 'c1');
     await page.load('none');
