@@ -13,6 +13,8 @@ export const pickerSearchDelayMilliseconds = 100;
 export interface ContactPickerState {
   term: string;
   loaded: boolean;
+  /** The contacts could not be read. */
+  failed: boolean;
   hasContacts: boolean;
   contacts: PickerContact[];
   picked: string[];
@@ -29,7 +31,7 @@ export function photoSource(photo: string): string {
 }
 
 export function createContactPicker(screen: ScreenSignal, excluded: () => readonly string[]) {
-  const state = reactive<ContactPickerState>({ term: '', loaded: false, hasContacts: false, contacts: [], picked: [] });
+  const state = reactive<ContactPickerState>({ term: '', loaded: false, failed: false, hasContacts: false, contacts: [], picked: [] });
   let timer: ReturnType<typeof setTimeout> | undefined;
   let searches = 0;
 
@@ -41,10 +43,14 @@ export function createContactPicker(screen: ScreenSignal, excluded: () => readon
         state.hasContacts = answer.hasContacts;
         state.contacts = answer.contacts;
         state.loaded = true;
+        state.failed = false;
       }
     } catch (error) {
       if (!isNoResult(error)) {
         debugLog(error instanceof Error ? error.message : error, 'chatManagement.pickContacts');
+        if (search === searches) {
+          state.failed = true;
+        }
       }
     }
   }
