@@ -4,7 +4,6 @@
 #include "app/methods.h"
 #include "bridge/typed_method.h"
 #include "contract/calls.h"
-#include "contract/chat_management.h"
 
 namespace corvexa::app {
 namespace {
@@ -36,18 +35,6 @@ void add_pending_methods(bridge::MethodRegistry& registry) {
                     calls::CallsDecline, calls::CallsCancel, calls::CallsMeetingJoined,
                     calls::CallsMeetingClosed, calls::CallsAddParticipants, calls::CallsOpenChannel,
                     calls::CallsCloseChannel, calls::CallsScheduleCall>(registry);
-    namespace management = contract::chat_management;
-    // The screens around one chat: details, editing, deletion, participants and invitations,
-    // statistics, gallery, customization and the contact picker.
-    add_all_pending<
-        management::ChatManagementDetails, management::ChatManagementEdit,
-        management::ChatManagementDelete, management::ChatManagementSetSafeMode,
-        management::ChatManagementParticipants, management::ChatManagementRemoveParticipant,
-        management::ChatManagementInvite, management::ChatManagementCancelInvitation,
-        management::ChatManagementAcceptInvitation, management::ChatManagementRejectInvitation,
-        management::ChatManagementStatistics, management::ChatManagementGallery,
-        management::ChatManagementCustomization, management::ChatManagementSetBackground,
-        management::ChatManagementPickContacts>(registry);
 }
 
 }  // namespace corvexa::app
