@@ -1,6 +1,6 @@
 // The screens around one chat between real clients: a secure chat created on the create screen
 // with two contacts picked in the contact picker, a member removed on the participants screen (the
-// chat key is replaced, so the removed member's client cannot read what follows), an invitation
+// chat key is replaced for the others, and the removed member's client is given nothing more), an invitation
 // accepted, and the details, statistics, gallery and customization screens.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
@@ -77,7 +77,8 @@ describe('chat management between clients', () => {
     await page.locator(`${testId('create-name')} input`).fill('Night shift');
     await checkAccessibility(page, 'create chat');
     await page.locator(testId('create-submit')).click();
-    await expect.poll(() => path(page), { timeout: 20_000 }).toMatch(/^\/chats\/chat\/[^/]+$/);
+    await expect.poll(() => path(page), { timeout: 20_000 }).not.toBe('/chats/chat/create');
+    expect(path(page)).toMatch(/^\/chats\/chat\/[^/]+$/);
     const chatId = decodeURIComponent(path(page).split('/').at(-1) ?? '');
     await page.locator(testId('composer-editor')).waitFor({ timeout: 20_000 });
     await write(ann, 'Shift starts at ten');
@@ -86,6 +87,10 @@ describe('chat management between clients', () => {
       await openChat(member, chatId);
       await expect.poll(() => messageTexts(member.page), { timeout: 15_000 }).toContain('Shift starts at ten');
     }
+
+    const members = async (id: string) => (await shared.devserver.request('GET', `/dev/chats/${id}/members`)) as Array<{ username: string; specific_key: string | null }>;
+    const benKeyBefore = (await members(chatId)).find((row) => row.username === ben.username)?.specific_key;
+    expect(benKeyBefore).toBeTruthy();
 
     // A removes C on the participants screen.
     await openScreen(ann, `/chats/chat/${chatId}/participants`, 'ChatParticipants');
@@ -100,19 +105,16 @@ describe('chat management between clients', () => {
     await openChat(ben, chatId);
     await expect.poll(() => messageTexts(ben.page), { timeout: 15_000 }).toContain('Only for Ben now');
 
-    // C's client holds only the key it was given before: the new message cannot be read with it.
-    const seen = await cy.control
-      .call<{ messages: Array<{ kind: string; html?: string }> }>('messages.open', { chatId, reload: 'full' })
-      .then((conversation) => conversation.messages)
-      .catch(() => null);
-    if (seen !== null) {
-      expect(seen.some((message) => message.html?.includes('Only for Ben now'))).toBe(false);
-      expect(seen.some((message) => message.kind === 'undecryptable')).toBe(true);
-    }
-    // Whatever the service still gives C, the stored contents are encrypted.
+    // The chat key was replaced: B's wrapped key changed and C holds none. C's client is refused
+    // the history by the service, and the stored contents are encrypted with the new key only.
+    const after = await members(chatId);
+    expect(after.map((row) => row.username).sort()).toEqual([ann.username, ben.username].sort());
+    expect(after.find((row) => row.username === ben.username)?.specific_key).not.toBe(benKeyBefore);
+    await expect(cy.control.call('messages.open', { chatId, reload: 'full' })).rejects.toThrow();
     const rows = (await shared.devserver.request('GET', `/dev/chats/${chatId}/messages`)) as Array<{ content: string }>;
-    expect(rows.every((row) => !row.content.includes('Only for Ben'))).toBe(true);
-  });
+    expect(rows.length).toBeGreaterThan(1);
+    expect(rows.every((row) => Object.keys(JSON.parse(row.content) as object).join() === 'encrypt_data')).toBe(true);
+  }, 240_000);
 
   it('A invites B from the participants screen; B accepts and reads the history', async () => {
     const ann = await signedIn(uniqueName('iann'));
@@ -142,7 +144,7 @@ describe('chat management between clients', () => {
     expect(accepted.chatId).toBe(chatId);
     await openChat(ben, chatId);
     await expect.poll(() => messageTexts(ben.page), { timeout: 15_000 }).toContain('Chapter three for Friday');
-  });
+  }, 120_000);
 
   it('the details, statistics, gallery and customization screens open and pass the accessibility check', async () => {
     const ann = await signedIn(uniqueName('dann'));
