@@ -6,6 +6,7 @@
 #include "app/navigation/navigation_methods.h"
 #include "base/build_settings.h"
 #include "calls/calls_methods.h"
+#include "chat_management/chat_management_methods.h"
 #include "chats/chats_methods.h"
 #include "contacts/contacts_methods.h"
 #include "content_check/content_check_methods.h"
@@ -97,6 +98,29 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
                     }
                 },
             .share_site = std::string(settings::kShareSite)}));
+    chat_management::add_chat_management_methods(
+        registry,
+        std::make_shared<chat_management::ManagementServices>(chat_management::ManagementServices{
+            .api = api,
+            .pool = context.pool,
+            .keys = chat_keys,
+            .send_removed_notice = [weak_conversations](
+                                       std::string chat_id, nlohmann::json member,
+                                       CancellationScope scope) -> Task<Result<Done>> {
+                const auto held = weak_conversations.lock();
+                if (!held) {
+                    co_return NoResult{};
+                }
+                co_return co_await held->send_action(std::move(chat_id), "removed_user",
+                                                     std::move(scope), std::move(member));
+            },
+            .key_replaced =
+                [weak_conversations](const std::string& chat_id) {
+                    if (const auto held = weak_conversations.lock()) {
+                        held->chat_key_replaced(chat_id);
+                    }
+                },
+            .seen_fingerprints = {}}));
     polls::add_polls_methods(registry, std::make_shared<polls::PollsServices>(polls::PollsServices{
                                            .api = api, .conversations = weak_conversations}));
     message_actions::add_message_actions_methods(

@@ -3,7 +3,6 @@
 // its area registers the real method (and removes it here).
 #include "app/methods.h"
 #include "bridge/typed_method.h"
-#include "contract/chat_management.h"
 
 namespace corvexa::app {
 namespace {
@@ -24,19 +23,9 @@ void add_all_pending(bridge::MethodRegistry& registry) {
 
 }  // namespace
 
-void add_pending_methods(bridge::MethodRegistry& registry) {
-    namespace management = contract::chat_management;
-    // The screens around one chat: details, editing, deletion, participants and invitations,
-    // statistics, gallery, customization and the contact picker.
-    add_all_pending<
-        management::ChatManagementDetails, management::ChatManagementEdit,
-        management::ChatManagementDelete, management::ChatManagementSetSafeMode,
-        management::ChatManagementParticipants, management::ChatManagementRemoveParticipant,
-        management::ChatManagementInvite, management::ChatManagementCancelInvitation,
-        management::ChatManagementAcceptInvitation, management::ChatManagementRejectInvitation,
-        management::ChatManagementStatistics, management::ChatManagementGallery,
-        management::ChatManagementCustomization, management::ChatManagementSetBackground,
-        management::ChatManagementPickContacts>(registry);
+void add_pending_methods([[maybe_unused]] bridge::MethodRegistry& registry) {
+    // No declared method is waiting for its area at the moment: an area whose contract comes
+    // before its service lists its methods here, e.g. add_all_pending<contract::x::XList>(registry).
 }
 
 }  // namespace corvexa::app

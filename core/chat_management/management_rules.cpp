@@ -74,19 +74,7 @@ bool can_create(const CreateForm& form, std::string_view own_username) {
 
 std::optional<std::vector<std::string>> creation_participants(const CreateForm& form,
                                                               std::string_view own_username) {
-    std::vector<std::string> names;
-    for (const auto& name : form.participants) {
-        if (!name.empty() && !contains(names, name)) {
-            names.push_back(name);
-        }
-    }
-    if (names.size() == 1 && names.front() == own_username) {
-        return std::nullopt;
-    }
-    if (form.personal && form.secure && !contains(names, own_username)) {
-        names.emplace_back(own_username);
-    }
-    return names;
+    return chats::chat_participants(form.participants, own_username, form.personal && form.secure);
 }
 
 std::vector<api::DetailsAction> details_menu(const json& chat, std::string_view own_username,

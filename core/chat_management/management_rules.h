@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chats/chat_record.h"
 #include "contract/chat_management.h"
 #include "dates/date_labels.h"
 
@@ -17,8 +18,8 @@ namespace corvexa::chat_management {
 
 namespace api = contract::chat_management;
 
-inline constexpr std::size_t kLongestName = 50;
-inline constexpr std::size_t kLongestDescription = 300;
+inline constexpr std::size_t kLongestName = chats::kLongestChatName;
+inline constexpr std::size_t kLongestDescription = chats::kLongestChatDescription;
 
 struct CreateForm {
     bool personal = true;
@@ -32,9 +33,9 @@ struct CreateForm {
 // and descriptions within their limits (counted in characters).
 [[nodiscard]] bool can_create(const CreateForm& form, std::string_view own_username);
 
-// Whom the chat is created with: the picked names, each once; a secure chat adds the user (its
-// members' keys are fetched and wrapped for all of them). None when the only one picked is the
-// user: nothing is created.
+// Whom the chat is created with (chats::chat_participants): the picked names, each once; a
+// secure chat adds the user, any other never lists the user. None when the only one picked is
+// the user: nothing is created.
 [[nodiscard]] std::optional<std::vector<std::string>> creation_participants(
     const CreateForm& form, std::string_view own_username);
 

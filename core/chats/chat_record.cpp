@@ -238,4 +238,40 @@ void remove_chat(json& list, std::string_view chat_id) {
     list = std::move(kept);
 }
 
+std::size_t utf16_length(std::string_view text) {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0U) != 0x80U) {
+            units += byte >= 0xF0U ? 2 : 1;  // four-byte sequences are surrogate pairs
+        }
+    }
+    return units;
+}
+
+std::optional<std::vector<std::string>> chat_participants(const std::vector<std::string>& picked,
+                                                          std::string_view own_username,
+                                                          bool secure) {
+    std::vector<std::string> names;
+    bool only_the_user = !picked.empty();
+    for (const auto& name : picked) {
+        if (name.empty()) {
+            continue;
+        }
+        if (name != own_username) {
+            only_the_user = false;
+        }
+        if (std::ranges::find(names, name) == names.end() && name != own_username) {
+            names.push_back(name);
+        }
+    }
+    if (only_the_user) {
+        return std::nullopt;
+    }
+    if (secure && !own_username.empty()) {
+        names.emplace_back(own_username);
+    }
+    return names;
+}
+
 }  // namespace corvexa::chats

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvexa::chats {
 
@@ -75,5 +76,18 @@ void merge_counters(nlohmann::json& list, const nlohmann::json& counters);
 void set_flag(nlohmann::json& list, std::string_view chat_id, std::string_view flag, bool value);
 // The list without the records of that chat id.
 void remove_chat(nlohmann::json& list, std::string_view chat_id);
+
+// The input counters' limits of a chat's name and description.
+inline constexpr std::size_t kLongestChatName = 50;
+inline constexpr std::size_t kLongestChatDescription = 300;
+
+// A text's length as the input counters count it: in UTF-16 code units.
+[[nodiscard]] std::size_t utf16_length(std::string_view text);
+
+// Whom a chat is created with: the picked names, each once. A secure chat adds the user (the
+// chat key is wrapped for every member); any other never lists the user. None when the user is
+// the only one picked: nothing is created.
+[[nodiscard]] std::optional<std::vector<std::string>> chat_participants(
+    const std::vector<std::string>& picked, std::string_view own_username, bool secure);
 
 }  // namespace corvexa::chats

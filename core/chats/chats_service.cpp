@@ -9,10 +9,8 @@
 #include "base/log.h"
 #include "chats/chat_record.h"
 #include "chats/chats_endpoints.h"
-#include "crypto/random.h"
+#include "chats/member_keys.h"
 #include "dates/current_labels.h"
-#include "keys/key_endpoints.h"
-#include "keys/specific_key.h"
 #include "messages/secure_content.h"
 #include "net/endpoint.h"
 #include "store/keys/account.h"
@@ -277,6 +275,14 @@ Task<> send_notice(ChatsServices& services, const std::string& chat_id, std::str
     if (sent.is_error()) {
         log_failure(sent.error(), "An action message was not sent:");
     }
+}
+
+Error refusal(std::string message) {
+    return Error{.status = 0, .message = std::move(message), .body = nullptr};
+}
+
+bool blank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 std::int64_t now_milliseconds() {
@@ -580,51 +586,42 @@ Task<Result<api::ChatsCreate::Result>> create_chat(ChatsServices& services,
                                                    api::ChatsCreate::Params params,
                                                    CancellationScope scope) {
     net::ApiContext& api = services.api;
-    if (params.name.find_first_not_of(" \t\r\n") == std::string::npos) {
-        co_return Error{.status = 0, .message = "invalid params: name", .body = nullptr};
-    }
     if (params.is_secure && params.is_public) {
         // A secure chat is a personal chat: its members are the ones its key is wrapped for.
-        co_return Error{.status = 0, .message = "invalid params: isPublic", .body = nullptr};
+        co_return refusal("invalid params: isPublic");
+    }
+    const std::string description = params.description.value_or("");
+    if (params.is_public && (blank(params.name) || blank(description))) {
+        co_return refusal("invalid params: a public chat needs a name and a description");
+    }
+    if (utf16_length(params.name) > kLongestChatName) {
+        co_return refusal("name too long");
+    }
+    if (utf16_length(description) > kLongestChatDescription) {
+        co_return refusal("description too long");
+    }
+    const std::string user = co_await username(api);
+    const auto participants = chat_participants(params.participants, user, params.is_secure);
+    if (!participants) {
+        co_return api::ChatsCreate::Result{.chat_id = {}};  // only the user picked: nothing to do
     }
     json body = {{"chat_name", params.name},
-                 {"participants", params.participants},
-                 {"is_public", params.is_public},
-                 {"is_secure", params.is_secure}};
-    if (params.description) {
-        body["chat_description"] = *params.description;
-    }
-    if (params.avatar) {
-        body["chat_avatar"] = *params.avatar;
-    }
+                 {"chat_description", description},
+                 {"chat_avatar", params.avatar.value_or("")},
+                 {"participants", *participants},
+                 {"is_public", params.is_public}};
     if (params.is_secure) {
-        std::vector<std::string> users = params.participants;
-        const std::string user = co_await username(api);
-        if (!user.empty() && std::find(users.begin(), users.end(), user) == users.end()) {
-            users.push_back(user);
-        }
-        json args{{"users_list", users}};
-        Result<json> public_keys =
-            co_await net::call(api, corvexa::keys::kPublicKeysOfUsers, std::move(args), scope);
+        body["is_secure"] = true;
+        Result<json> public_keys = co_await fetch_public_keys(api, *participants, scope);
         if (!public_keys.has_value()) {
             co_return failure(public_keys);
         }
-        crypto::SecureBytes chat_key_bytes(crypto::kAes256KeySize);
-        crypto::fill_random(chat_key_bytes);
-        json participants_keys = json::object();
-        for (const std::string& name : users) {
-            const json jwks =
-                public_keys.value().is_object() ? public_keys.value().value(name, json()) : json();
-            json map =
-                corvexa::keys::key_map_for(chat_key_bytes, jwks.is_array() ? jwks : json::array());
-            if (!map.is_object() || map.empty()) {
-                co_return Error{.status = 0,
-                                .message = "a participant has no public key",
-                                .body = {{"username", name}}};
-            }
-            participants_keys[name] = std::move(map);
+        Result<json> participants_keys = co_await wrap_for_users(
+            services.pool, new_chat_key(), std::move(public_keys).value(), *participants);
+        if (!participants_keys.has_value()) {
+            co_return failure(participants_keys);
         }
-        body["participants_keys"] = std::move(participants_keys);
+        body["participants_keys"] = std::move(participants_keys).value();
     }
     Result<json> created = co_await net::call(api, kCreateChat, std::move(body), scope);
     if (!created.has_value()) {
@@ -632,7 +629,7 @@ Task<Result<api::ChatsCreate::Result>> create_chat(ChatsServices& services,
     }
     const std::string chat_id = id_text(created.value().value("chat_id", json()));
     if (chat_id.empty()) {
-        co_return Error{.status = 0, .message = "no chat id in the answer", .body = nullptr};
+        co_return refusal("no chat id in the answer");
     }
     co_await send_notice(services, chat_id, "created_chat", scope);
     changed(api, chat_id);

@@ -38,13 +38,12 @@ FrameOutcome read_frame(std::string_view text, std::string_view chat_id,
     }
     json content = record.value("content", json());
     if (is_encrypted(content)) {
-        if (!key) {
-            log_error("Error decrypting value");
-            return {.effect = FrameEffect::Drop, .record = nullptr};
-        }
-        auto decrypted = decrypt_content(content, *key);
+        auto decrypted = key ? decrypt_content(content, *key) : std::nullopt;
         if (!decrypted) {
-            return {.effect = FrameEffect::Drop, .record = nullptr};
+            if (!key) {
+                log_error("Error decrypting value");
+            }
+            return {.effect = FrameEffect::Undecryptable, .record = std::move(record)};
         }
         content = std::move(*decrypted);
         record["content"] = content;

@@ -13,11 +13,13 @@
 namespace corvexa::messages {
 
 enum class FrameEffect {
-    Ignore,       // a control frame, another chat's frame, or nothing to show
-    Drop,         // not a record, or a content that does not decrypt
-    ChatDeleted,  // the open chat is gone: back to the list
-    ChatChanged,  // an action in the open chat: its record and participants change
-    Message,      // a message of the open chat: merged into the list by id
+    Ignore,         // a control frame, another chat's frame, or nothing to show
+    Drop,           // not a record
+    Undecryptable,  // a content of the open chat this device's key does not decrypt (the
+                    // chat key may have been replaced): the record as it came
+    ChatDeleted,    // the open chat is gone: back to the list
+    ChatChanged,    // an action in the open chat: its record and participants change
+    Message,        // a message of the open chat: merged into the list by id
 };
 
 struct FrameOutcome {

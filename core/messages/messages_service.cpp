@@ -123,12 +123,19 @@ MessagesService::~MessagesService() {
     lifetime_.cancel();
 }
 
+// The record's own key map decides (a replaced chat key is in the record as soon as it is
+// stored); the open conversation takes the key it gives. Without one, the conversation's key.
 Task<std::optional<crypto::SecureBytes>> MessagesService::key_of(const std::string& chat_id,
                                                                  const json& chat) {
-    if (const auto found = open_.find(chat_id); found != open_.end() && found->second->key) {
-        co_return found->second->key;
+    auto key = co_await services_.keys->key_for(chat);
+    if (const auto found = open_.find(chat_id); found != open_.end()) {
+        if (key) {
+            found->second->key = key;
+        } else {
+            key = found->second->key;
+        }
     }
-    co_return co_await services_.keys->key_for(chat);
+    co_return key;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -304,10 +311,13 @@ Task<> MessagesService::store_messages(std::shared_ptr<Open> open) {
 }
 
 void MessagesService::on_frame(const std::weak_ptr<Open>& weak, const std::string& text) {
-    const auto open = weak.lock();
-    if (!open) {
-        return;
+    if (const auto open = weak.lock()) {
+        handle_frame(open, text, true);
     }
+}
+
+void MessagesService::handle_frame(const std::shared_ptr<Open>& open, const std::string& text,
+                                   bool may_follow_key) {
     std::optional<crypto::ByteView> key;
     if (open->key) {
         key = crypto::ByteView(*open->key);
@@ -318,6 +328,15 @@ void MessagesService::on_frame(const std::weak_ptr<Open>& weak, const std::strin
             return;
         case FrameEffect::Drop:
             debug_log(nullptr, "A messages frame was dropped");
+            return;
+        case FrameEffect::Undecryptable:
+            if (may_follow_key) {
+                // Written with a key this device does not hold yet: the chat's key may have
+                // been replaced since the conversation opened.
+                spawn_detached(services_.loop, follow_replaced_key(open, text));
+            } else {
+                debug_log(nullptr, "A messages frame was dropped");
+            }
             return;
         case FrameEffect::ChatDeleted:
             services_.api.publish_update(api::MessagesChatDeletedUpdate{.chat_id = open->chat_id});
@@ -331,28 +350,65 @@ void MessagesService::on_frame(const std::weak_ptr<Open>& weak, const std::strin
         case FrameEffect::Message:
             break;
     }
+    take_record(open, std::move(outcome.record));
+}
+
+// The record as the service has it now names this device's current key: read the frame again
+// with it (once; a frame that still does not decrypt is dropped).
+Task<> MessagesService::follow_replaced_key(std::shared_ptr<Open> open, std::string text) {
+    Result<json> chat = co_await chats::load_chat(services_.api, open->chat_id, true, open->owner);
+    if (!chat.has_value() || open->owner.cancelled()) {
+        co_return;
+    }
+    open->chat = chat.value();
+    if (auto key = co_await services_.keys->key_for(chat.value())) {
+        open->key = std::move(key);
+    }
+    if (!open->owner.cancelled()) {
+        handle_frame(open, text, false);
+    }
+}
+
+void MessagesService::chat_key_replaced(const std::string& chat_id) {
+    if (const auto found = open_.find(chat_id); found != open_.end()) {
+        spawn_detached(services_.loop, rederive_key(found->second));
+    }
+}
+
+Task<> MessagesService::rederive_key(std::shared_ptr<Open> open) {
+    Result<json> chat = co_await chats::load_chat(services_.api, open->chat_id, false, open->owner);
+    if (!chat.has_value() || open->owner.cancelled()) {
+        co_return;
+    }
+    open->chat = chat.value();
+    if (auto key = co_await services_.keys->key_for(chat.value())) {
+        open->key = std::move(key);
+    }
+}
+
+void MessagesService::take_record(const std::shared_ptr<Open>& open, json record) {
     if (!open->loaded) {
-        open->early.push_back(std::move(outcome.record));
+        open->early.push_back(std::move(record));
         return;
     }
-    merge_by_id(open->messages, outcome.record);
+    merge_by_id(open->messages, record);
     store_messages_soon(open);
     // The user's own message may come back on the channel before the service answers the send:
     // it then names its outbox entry, so that the page replaces the waiting bubble.
     std::optional<std::string> local_id;
-    const json& content = outcome.record["content"];
+    const json& content = record["content"];
     if (content.is_object() && content.contains(kClientIdField) &&
         content[kClientIdField].is_string() &&
         entry(content[kClientIdField].get<std::string>()) != nullptr) {
         local_id = content[kClientIdField].get<std::string>();
     }
-    spawn_detached(
-        services_.loop,
-        [](std::shared_ptr<MessagesService> self, std::string chat_id, json shown,
-           std::optional<std::string> local) -> Task<> {
-            api::MessageView view = co_await self->view_of(shown, std::move(local), "sent");
-            self->publish_message(chat_id, std::move(view));
-        }(shared_from_this(), open->chat_id, std::move(outcome.record), std::move(local_id)));
+    spawn_detached(services_.loop,
+                   [](std::shared_ptr<MessagesService> self, std::string chat_id, json shown,
+                      std::optional<std::string> local) -> Task<> {
+                       api::MessageView view =
+                           co_await self->view_of(shown, std::move(local), "sent");
+                       self->publish_message(chat_id, std::move(view));
+                   }(shared_from_this(), open->chat_id, std::move(record), std::move(local_id)));
 }
 
 Task<> MessagesService::reload_chat(std::shared_ptr<Open> open) {
@@ -763,7 +819,8 @@ Task<> MessagesService::delivered(const OutboxEntry& sent, json record) {
 // Action messages
 
 Task<Result<Done>> MessagesService::send_action(std::string chat_id, std::string action,
-                                                CancellationScope scope) {
+                                                CancellationScope scope,
+                                                std::optional<json> subject) {
     net::ApiContext& api = services_.api;
     Result<json> chat = co_await chats::load_chat(api, chat_id, false, scope);
     if (!chat.has_value()) {
@@ -779,8 +836,8 @@ Task<Result<Done>> MessagesService::send_action(std::string chat_id, std::string
     const json third = co_await api.store.get(Record::Account, account::kThirdName);
     const json last = co_await api.store.get(Record::Account, account::kLastName);
     const json avatar = co_await api.store.get(Record::Account, account::kAvatar);
-    json content =
-        action_content(own_actor(username, first, third, last, avatar), action, now_seconds());
+    json actor = subject ? std::move(*subject) : own_actor(username, first, third, last, avatar);
+    json content = action_content(std::move(actor), action, now_seconds());
     if (key) {
         content = encrypt_content(content, *key);
     }

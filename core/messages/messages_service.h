@@ -62,8 +62,13 @@ class MessagesService : public std::enable_shared_from_this<MessagesService> {
     Task<Result<Done>> save_draft(std::string chat_id, std::string text);
     // Posts an action message of the user ("join_chat", "left_chat", "start_call", ...),
     // encrypted when the chat's key is derivable; refused in a secure chat without it.
-    Task<Result<Done>> send_action(std::string chat_id, std::string action,
-                                   CancellationScope scope);
+    // `subject`: the member an action names instead of the user ("removed_user": the removed
+    // participant's {username, fullname, avatar}).
+    Task<Result<Done>> send_action(std::string chat_id, std::string action, CancellationScope scope,
+                                   std::optional<nlohmann::json> subject = std::nullopt);
+    // The chat's key was replaced and the stored record holds the new key map: the open
+    // conversation decrypts with the new key from now on (what is sent follows the record).
+    void chat_key_replaced(const std::string& chat_id);
     // Fetches one message again (a poll that changed); the open conversation takes the new
     // record and the page gets messages.changed.
     Task<Result<api::MessageView>> refresh_message(std::string chat_id, std::int64_t message_id,
@@ -94,6 +99,11 @@ class MessagesService : public std::enable_shared_from_this<MessagesService> {
     Task<api::MessageView> entry_view(const OutboxEntry& entry);
     void publish_message(const std::string& chat_id, api::MessageView view);
     void on_frame(const std::weak_ptr<Open>& weak, const std::string& text);
+    void handle_frame(const std::shared_ptr<Open>& open, const std::string& text,
+                      bool may_follow_key);
+    void take_record(const std::shared_ptr<Open>& open, nlohmann::json record);
+    Task<> follow_replaced_key(std::shared_ptr<Open> open, std::string text);
+    Task<> rederive_key(std::shared_ptr<Open> open);
     void close_conversation(const std::shared_ptr<Open>& open);
     Task<> reload_chat(std::shared_ptr<Open> open);
     void store_messages_soon(const std::shared_ptr<Open>& open);

@@ -7,6 +7,9 @@
 
 #include "api_fixture.h"
 #include "chats/chats_service.h"
+#include "crypto/jwk.h"
+#include "crypto/key_fingerprint.h"
+#include "crypto/rsa_oaep.h"
 #include "store/keys/chats.h"
 
 namespace corvexa::chats {
@@ -40,6 +43,7 @@ class ChatsService : public net::testing::ApiFixture {
             }
             const std::scoped_lock lock(mutex_);
             paths_.push_back(request.method + " " + request.path());
+            bodies_[request.path()] = request.body;
             const auto found = answers_.find(request.path());
             return found == answers_.end() ? answer(404) : found->second;
         };
@@ -54,6 +58,11 @@ class ChatsService : public net::testing::ApiFixture {
     std::vector<std::string> paths() {
         const std::scoped_lock lock(mutex_);
         return paths_;
+    }
+    json body_of(const std::string& path) {
+        const std::scoped_lock lock(mutex_);
+        const auto found = bodies_.find("/api-general" + path);
+        return found == bodies_.end() ? json() : json::parse(found->second, nullptr, false);
     }
 
     ThreadPool pool_{1};
@@ -71,6 +80,7 @@ class ChatsService : public net::testing::ApiFixture {
     std::mutex mutex_;
     std::map<std::string, ScriptedResponse> answers_;
     std::vector<std::string> paths_;
+    std::map<std::string, std::string> bodies_;
     std::vector<std::string> notices_;
 };
 
@@ -156,6 +166,88 @@ TEST_F(ChatsService, FlagsChangeOnlyAfterSuccessInEveryStoredList) {
     EXPECT_EQ(read(store::Record::Chats, sk::kFavoritesPersonal).size(), 1U);
     EXPECT_EQ(read(store::Record::Chats, "stored_chats_chat_4_info")["additional_data"]["is_muted"],
               true);
+}
+
+TEST_F(ChatsService, CreationListsTheCreatorOnlyInASecureChat) {
+    answer_with("/chats/v1/chat/create/", 201, {{"chat_id", "12"}});
+    struct Case {
+        std::string name;
+        std::vector<std::string> picked;
+        bool is_public;
+        json sent;  // the participants sent; null: nothing is sent
+    };
+    const std::vector<Case> cases = {
+        {"personal, without name", {"bob", "me", "bob"}, false, json::array({"bob"})},
+        {"public", {}, true, json::array()},
+        {"only the user: nothing happens", {"me"}, false, json()},
+    };
+    for (const auto& item : cases) {
+        const std::size_t before = paths().size();
+        const Result<api::ChatsCreate::Result> created = run(create_chat(
+            services_,
+            {.name = item.is_public ? "Walls" : "",
+             .description = item.is_public ? std::optional<std::string>("Climbing") : std::nullopt,
+             .participants = item.picked,
+             .is_public = item.is_public,
+             .is_secure = false},
+            {}));
+        ASSERT_TRUE(created.has_value()) << item.name;
+        if (item.sent.is_null()) {
+            EXPECT_EQ(paths().size(), before) << item.name;
+            EXPECT_EQ(created.value().chat_id, "") << item.name;
+            continue;
+        }
+        const json body = body_of("/chats/v1/chat/create/");
+        EXPECT_EQ(body["participants"], item.sent) << item.name;
+        EXPECT_FALSE(body.contains("is_secure")) << item.name;
+        EXPECT_FALSE(body.contains("participants_keys")) << item.name;
+        EXPECT_EQ(created.value().chat_id, "12") << item.name;
+    }
+    EXPECT_EQ(notices_.size(), 2U);
+    for (const auto& notice : notices_) {
+        EXPECT_EQ(notice.rfind("created_chat 12", 0), 0U) << notice;
+    }
+    // A public chat needs a name and a description; nothing is sent without them.
+    const std::size_t before = paths().size();
+    EXPECT_TRUE(run(create_chat(services_, {.name = "Walls", .is_public = true}, {})).is_error());
+    EXPECT_EQ(paths().size(), before);
+}
+
+TEST_F(ChatsService, ASecureChatWrapsOneKeyForEveryKeyOfEveryMember) {
+    const auto key_of = [] {
+        return crypto::export_public_jwk(crypto::public_half(crypto::generate_rsa_key(2048)));
+    };
+    const json bob_phone = key_of();
+    const json bob_laptop = key_of();
+    const json mine = key_of();
+    answer_with("/chats/v1/chat/create/", 201, {{"chat_id", "7"}});
+
+    // A member without a key: nothing is created and no notice is sent.
+    answer_with("/key/v1/public/list/users/", 200,
+                {{"bob", json::array({bob_phone.dump()})}, {"me", json::array()}});
+    const Result<api::ChatsCreate::Result> refused =
+        run(create_chat(services_, {.participants = {"bob"}, .is_secure = true}, {}));
+    ASSERT_TRUE(refused.is_error());
+    EXPECT_EQ(refused.error().message, "a participant has no public key");
+    EXPECT_EQ(refused.error().body["username"], "me");
+    EXPECT_TRUE(body_of("/chats/v1/chat/create/").is_null());
+    EXPECT_TRUE(notices_.empty());
+
+    answer_with(
+        "/key/v1/public/list/users/", 200,
+        {{"bob", json::array({bob_phone.dump(), bob_laptop})}, {"me", json::array({mine.dump()})}});
+    ASSERT_TRUE(
+        run(create_chat(services_, {.participants = {"bob"}, .is_secure = true}, {})).has_value());
+    EXPECT_EQ(body_of("/key/v1/public/list/users/")["users_list"], json::array({"bob", "me"}));
+    const json body = body_of("/chats/v1/chat/create/");
+    EXPECT_EQ(body["participants"], json::array({"bob", "me"}));
+    EXPECT_EQ(body["is_secure"], true);
+    const json& maps = body["participants_keys"];
+    ASSERT_EQ(maps.size(), 2U);
+    EXPECT_EQ(maps["bob"].size(), 2U);
+    EXPECT_TRUE(maps["bob"].contains(*crypto::key_fingerprint(bob_laptop)));
+    EXPECT_TRUE(maps["me"].contains(*crypto::key_fingerprint(mine)));
+    EXPECT_EQ(notices_, std::vector<std::string>{"created_chat 7 after 3 requests"});
 }
 
 }  // namespace

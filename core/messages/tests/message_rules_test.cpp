@@ -246,7 +246,7 @@ TEST(Frames, OnlyTheOpenChatsFramesAct) {
         {"encrypted with this chat's key", frame("5", encrypt_content({{"text", "s"}}, key)),
          FrameEffect::Message},
         {"encrypted with another key", frame("5", encrypt_content({{"text", "s"}}, other)),
-         FrameEffect::Drop},
+         FrameEffect::Undecryptable},
         {"encrypted frame of another chat", frame("6", encrypt_content({{"text", "s"}}, other)),
          FrameEffect::Ignore},
         {"nothing to show", frame("5", {{"ogp", json::array()}}), FrameEffect::Ignore},
@@ -267,7 +267,7 @@ TEST(Frames, OnlyTheOpenChatsFramesAct) {
     EXPECT_EQ(decrypted.record["content"]["text"], "s");
     EXPECT_EQ(
         read_frame(frame("5", encrypt_content({{"text", "s"}}, key)), "5", std::nullopt).effect,
-        FrameEffect::Drop)
+        FrameEffect::Undecryptable)
         << "no key on this device";
 }
 

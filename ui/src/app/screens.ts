@@ -42,4 +42,12 @@ export const screens: Record<string, ScreenLoader> = {
   AboutApp: () => import('@/settings/AboutApp.vue'),
   ChatPolls: () => import('@/polls/ChatPolls.vue'),
   ChatSearch: () => import('@/chats/ChatSearch.vue'),
+  CreateChat: () => import('@/chat_management/CreateChat.vue'),
+  ChatDetails: () => import('@/chat_management/ChatDetails.vue'),
+  EditChat: () => import('@/chat_management/EditChat.vue'),
+  DeleteChat: () => import('@/chat_management/DeleteChat.vue'),
+  ChatParticipants: () => import('@/chat_management/ChatParticipants.vue'),
+  ChatStatistics: () => import('@/chat_management/ChatStatistics.vue'),
+  ChatGallery: () => import('@/chat_management/ChatGallery.vue'),
+  ChatCustomization: () => import('@/chat_management/ChatCustomization.vue'),
 };

@@ -15,6 +15,8 @@ import { showToast } from '@/components/toasts';
 
 export type ActionName = ChatAction['action'];
 export type Refresh = 'nothing' | 'changed' | 'full' | 'left';
+/** What an action needs of its chat (the details screen has no list row). */
+export type ActedChat = Pick<ChatRow, 'chatId' | 'eventId'>;
 
 /** The catalogue key of a menu entry's text. */
 export const actionText = (action: ActionName): string => `chats.actions.${action}`;
@@ -53,7 +55,7 @@ function report(error: unknown, label: string): void {
   }
 }
 
-async function share(row: ChatRow, screen: ScreenSignal): Promise<void> {
+async function share(row: ActedChat, screen: ScreenSignal): Promise<void> {
   const offer = await chats.share({ chatId: row.chatId }, { signal: screen.signal });
   const text = offer.text === '' ? translate('chats.share.text') : offer.text;
   if (typeof navigator.share === 'function') {
@@ -69,7 +71,7 @@ async function share(row: ChatRow, screen: ScreenSignal): Promise<void> {
 }
 
 /** Runs one menu entry for `row`; errors are logged and leave everything as it was. */
-export async function runChatAction(action: ActionName, row: ChatRow, screen: ScreenSignal): Promise<Refresh> {
+export async function runChatAction(action: ActionName, row: ActedChat, screen: ScreenSignal): Promise<Refresh> {
   const options = { signal: screen.signal };
   const subPage = subPages[action];
   if (subPage !== undefined) {

@@ -32,6 +32,8 @@ export interface ConversationState {
   openAt: number | null;
   canSend: Conversation['canSend'];
   isSecure: boolean;
+  /** The chat's local background: an image link or a colour (empty: none). */
+  background: string;
   draft: string;
   sending: boolean;
   joining: boolean;
@@ -108,6 +110,7 @@ export function createConversation(screen: ScreenSignal, chatId: string, hooks: 
     openAt: null,
     canSend: 'yes',
     isSecure: false,
+    background: '',
     draft: '',
     sending: false,
     joining: false,
@@ -131,6 +134,7 @@ export function createConversation(screen: ScreenSignal, chatId: string, hooks: 
       state.openAt = answer.openAt;
       state.canSend = answer.canSend;
       state.isSecure = answer.isSecure;
+      state.background = answer.background;
       state.draft = answer.draft;
       state.failed = false;
       state.loaded = true;
