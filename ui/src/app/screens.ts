@@ -42,4 +42,7 @@ export const screens: Record<string, ScreenLoader> = {
   AboutApp: () => import('@/settings/AboutApp.vue'),
   ChatPolls: () => import('@/polls/ChatPolls.vue'),
   ChatSearch: () => import('@/chats/ChatSearch.vue'),
+  Calls: () => import('@/calls/Calls.vue'),
+  CallsSearch: () => import('@/calls/CallsSearch.vue'),
+  Call: () => import('@/calls/Call.vue'),
 };

@@ -1,0 +1,46 @@
+import { describe, expect, it } from 'vitest';
+import { meetingDocument, meetingEventOf, meetingSandbox } from './meetingFrame';
+
+const setup = {
+  configured: true,
+  domain: 'meet.test',
+  scriptUrl: 'http://meet.test/external_api.js',
+  options: { roomName: 'call_1_me_x', userInfo: { displayName: '@me </script><script>alert(1)</script>' } },
+};
+
+describe('meeting frame', () => {
+  it('hosts the meeting in an opaque origin: the sandbox never allows the same origin', () => {
+    expect(meetingSandbox.split(' ')).toContain('allow-scripts');
+    expect(meetingSandbox).not.toContain('allow-same-origin');
+  });
+
+  it('embeds the setup so that no value can close its script', () => {
+    const html = meetingDocument(setup, 'http://app.test');
+    expect(html.match(/<\/script>/g)).toHaveLength(1);
+    expect(html).toContain('\\u003c/script>\\u003cscript>alert(1)');
+    const data = /var setup = (.*);\n/.exec(html)?.[1] ?? '';
+    expect(JSON.parse(data)).toMatchObject({ scriptUrl: setup.scriptUrl, options: setup.options, target: 'http://app.test' });
+  });
+
+  it('posts to any origin only when the app page has none', () => {
+    expect(meetingDocument(setup, 'null')).toContain('"target":"*"');
+  });
+
+  const frame = {} as Window;
+  it.each([
+    [{ source: frame, data: { meetingEvent: 'videoConferenceJoined' } }, 'videoConferenceJoined'],
+    [{ source: frame, data: { meetingEvent: 'readyToClose' } }, 'readyToClose'],
+    [{ source: frame, data: { meetingEvent: 'failed' } }, 'failed'],
+    [{ source: frame, data: { meetingEvent: 'somethingElse' } }, null],
+    [{ source: frame, data: 'readyToClose' }, null],
+    [{ source: frame, data: null }, null],
+    [{ source: {} as Window, data: { meetingEvent: 'readyToClose' } }, null],
+    [{ source: null, data: { meetingEvent: 'readyToClose' } }, null],
+  ])('takes %j as %s', (message, event) => {
+    expect(meetingEventOf(message as Pick<MessageEvent, 'source' | 'data'>, frame)).toBe(event);
+  });
+
+  it('takes nothing while the frame has no window', () => {
+    expect(meetingEventOf({ source: null, data: { meetingEvent: 'readyToClose' } }, null)).toBeNull();
+  });
+});
