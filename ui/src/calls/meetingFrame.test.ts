@@ -1,4 +1,7 @@
+import { mount } from '@vue/test-utils';
 import { describe, expect, it } from 'vitest';
+import { createAppI18n } from '@/app/i18n';
+import MeetingFrame from './MeetingFrame.vue';
 import { meetingDocument, meetingEventOf, meetingSandbox } from './meetingFrame';
 
 const setup = {
@@ -42,5 +45,33 @@ describe('meeting frame', () => {
 
   it('takes nothing while the frame has no window', () => {
     expect(meetingEventOf({ source: null, data: { meetingEvent: 'readyToClose' } }, null)).toBeNull();
+  });
+});
+
+const componentSetup = { configured: true, domain: 'meet.test', scriptUrl: 'http://meet.test/external_api.js', options: { roomName: 'r' } };
+
+describe('meeting frame component', () => {
+  it('hears the events of its own frame only, and stops hearing once unmounted', () => {
+    const heard: string[] = [];
+    const wrapper = mount(MeetingFrame, {
+      props: { setup: componentSetup, onJoined: () => heard.push('joined'), onClosed: () => heard.push('closed'), onFailed: () => heard.push('failed') },
+      attachTo: document.body,
+      global: { plugins: [createAppI18n()] },
+    });
+    const frame = wrapper.find('iframe').element as HTMLIFrameElement;
+    expect(frame.getAttribute('sandbox')).not.toContain('allow-same-origin');
+    expect(frame.getAttribute('srcdoc')).toContain('external_api.js');
+    const post = (source: Window | null, meetingEvent: string) => window.dispatchEvent(new MessageEvent('message', { source, data: { meetingEvent } }));
+
+    post(window, 'readyToClose');
+    post(frame.contentWindow, 'videoConferenceJoined');
+    post(frame.contentWindow, 'readyToClose');
+    post(frame.contentWindow, 'failed');
+    expect(heard).toEqual(['joined', 'closed', 'failed']);
+
+    const { contentWindow } = frame;
+    wrapper.unmount();
+    post(contentWindow, 'readyToClose');
+    expect(heard).toHaveLength(3);
   });
 });
