@@ -66,15 +66,22 @@ build_ui() {
 # CORVEXA_BUILD_TYPE=Release gives the optimised build that ships.
 build_type="${CORVEXA_BUILD_TYPE:-Dev}"
 
-# Configures the native build when it is new or its build type changed.
+# The meeting server of the scripts' build: the local devserver, which serves a stand-in of the
+# meeting API script, so that calls work in a local run and in the browser tests.
+meeting_server="${CORVEXA_MEETING_SERVER-http://127.0.0.1:8787}"
+
+# Configures the native build when it is new, or its build type or meeting server changed.
 configure_native() {
-    local cached=""
+    local cached="" cached_meeting=""
     if [[ -f "$build_dir/CMakeCache.txt" ]]; then
         cached="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")"
+        cached_meeting="$(sed -n 's/^CORVEXA_MEETING_SERVER:[A-Z]*=//p' "$build_dir/CMakeCache.txt")"
     fi
-    if [[ ! -f "$build_dir/build.ninja" || "$cached" != "$build_type" ]]; then
+    if [[ ! -f "$build_dir/build.ninja" || "$cached" != "$build_type" ||
+        "$cached_meeting" != "$meeting_server" ]]; then
         log "configuring the native build in ${build_dir#"$repo_root"/} ($build_type)"
-        cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type"
+        cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+            -DCORVEXA_MEETING_SERVER="$meeting_server"
     fi
 }
 

@@ -5,6 +5,7 @@
 #include "account/account_methods.h"
 #include "app/navigation/navigation_methods.h"
 #include "base/build_settings.h"
+#include "calls/calls_methods.h"
 #include "chats/chats_methods.h"
 #include "contacts/contacts_methods.h"
 #include "content_check/content_check_methods.h"
@@ -115,6 +116,7 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
     content_check::add_content_check_methods(
         registry, std::make_shared<content_check::ContentChecker>(
                       context.pool, content_check::embedded_model_files()));
+    calls::add_calls_methods(registry, api, context.loop, weak_conversations);
     add_pending_methods(registry);
 }
 

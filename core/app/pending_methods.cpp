@@ -3,7 +3,6 @@
 // its area registers the real method (and removes it here).
 #include "app/methods.h"
 #include "bridge/typed_method.h"
-#include "contract/calls.h"
 #include "contract/chat_management.h"
 
 namespace corvexa::app {
@@ -26,16 +25,6 @@ void add_all_pending(bridge::MethodRegistry& registry) {
 }  // namespace
 
 void add_pending_methods(bridge::MethodRegistry& registry) {
-    namespace calls = contract::calls;
-    // Calls: the incoming-call poll of the root screen, the history, the search and the call
-    // screen.
-    add_all_pending<calls::CallsStartIncomingPoll, calls::CallsStopIncomingPoll,
-                    calls::CallsPathChanged, calls::CallsHistory, calls::CallsSearch,
-                    calls::CallsDetails, calls::CallsRemove, calls::CallsClearHistory,
-                    calls::CallsNewRoom, calls::CallsOpenScreen, calls::CallsAccept,
-                    calls::CallsDecline, calls::CallsCancel, calls::CallsMeetingJoined,
-                    calls::CallsMeetingClosed, calls::CallsAddParticipants, calls::CallsOpenChannel,
-                    calls::CallsCloseChannel, calls::CallsScheduleCall>(registry);
     namespace management = contract::chat_management;
     // The screens around one chat: details, editing, deletion, participants and invitations,
     // statistics, gallery, customization and the contact picker.

@@ -23,6 +23,10 @@ inline constexpr std::string_view kOutbox = "stored_chats_outbox";
 
 inline constexpr std::string_view kChatPrefix = "stored_chats_chat_";
 
+// A chat's call handed over to the event editor: {chat_id, participants: [{username, image:
+// {base64String}}]}; the schedule_call event type reads and clears it.
+inline constexpr std::string_view kScheduleCall = "store_chats_chat_creat_schedule_call";
+
 }  // namespace corvexa::store::keys::chats
 
 namespace corvexa::store::keys {
