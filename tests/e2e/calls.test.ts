@@ -22,7 +22,7 @@ const meeting = (page: Page) => page.frameLocator(testId('meeting-frame')).frame
 async function call(caller: SignedInClient, callee: SignedInClient): Promise<string> {
   await caller.open(`/calls/call?to=${callee.username}&crn=call_0_${caller.username}_x`);
   await expect.poll(() => pageReady(caller.page), { timeout: 20_000 }).toBe('Call');
-  await caller.page.locator(testId('meeting-frame')).waitFor({ timeout: 15_000 });
+  await caller.page.locator(testId('call-phase')).waitFor({ timeout: 15_000 });
   const room = await query(caller.page, 'crn');
   expect(room).toMatch(new RegExp(`^call_\\d+_${caller.username}_[0-9a-z]+$`));
   expect(await query(caller.page, 'to')).toBe(callee.username);
@@ -73,16 +73,31 @@ describe('calls between clients', () => {
     await checkAccessibility(ann.page, 'call history');
   });
 
-  it('a call B never answers is "Missed" for B; an accepted one shows its duration in both histories', async () => {
+  it('a call B never answers is "Missed" for B when A cancels it', async () => {
     const ann = await signedIn(uniqueName('mann'));
     const ben = await signedIn(uniqueName('mben'));
+    await openHistory(ben);
+    const room = await call(ann, ben);
+    await ringing(ben, ann, room);
+    await ann.page.locator(testId('call-menu')).click();
+    await ann.page.locator(testId('call-menu-cancelCall')).click();
+    await expect.poll(() => path(ann.page), { timeout: 10_000 }).toBe('/calls');
+    // The ended room takes B's ringing view back to the history.
+    await expect.poll(() => path(ben.page), { timeout: 15_000 }).toBe('/calls');
+    expect(await newestRecord(ben, ['missed'])).toEqual({ kind: 'missed', word: 'Missed', duration: '' });
+    await openHistory(ann);
+    expect(await newestRecord(ann, ['dropped'])).toMatchObject({ kind: 'dropped', duration: '(00:00:00)' });
+  });
+
+  it('a call B never answers while A hangs up is "Missed" for B; an accepted one shows its duration in both histories', async () => {
+    const ann = await signedIn(uniqueName('hann'));
+    const ben = await signedIn(uniqueName('hben'));
     await openHistory(ben);
 
     const unanswered = await call(ann, ben);
     await ringing(ben, ann, unanswered);
     await meeting(ann.page).getByRole('button', { name: 'Hang up' }).click({ timeout: 15_000 });
     await expect.poll(() => path(ann.page), { timeout: 10_000 }).toBe('/calls');
-    // The ended room takes B's ringing view back to the history.
     await expect.poll(() => path(ben.page), { timeout: 15_000 }).toBe('/calls');
     expect(await newestRecord(ben, ['missed'])).toEqual({ kind: 'missed', word: 'Missed', duration: '' });
 
