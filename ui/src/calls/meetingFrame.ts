@@ -3,7 +3,13 @@
 // a sandboxed frame of an opaque origin (no allow-same-origin) whose document, built here, loads
 // the API script, creates the meeting inside itself and passes on only the two events the screen
 // needs. The screen accepts a message only from that frame's window.
-import type { MeetingSetup } from '@/core/calls';
+
+/** What the hosting frame needs of the core's MeetingSetup. */
+export interface MeetingScript {
+  domain: string;
+  scriptUrl: string;
+  options: unknown;
+}
 
 export type MeetingEvent = 'videoConferenceJoined' | 'readyToClose' | 'failed';
 
@@ -26,7 +32,7 @@ function scriptValue(value: unknown): string {
  * in a full-size black container and posts `{ meetingEvent }` to the app page on
  * videoConferenceJoined and readyToClose (and "failed" when the script cannot be loaded or run).
  */
-export function meetingDocument(setup: MeetingSetup, appOrigin: string): string {
+export function meetingDocument(setup: MeetingScript, appOrigin: string): string {
   const data = {
     domain: setup.domain,
     scriptUrl: setup.scriptUrl,
