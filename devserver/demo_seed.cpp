@@ -2,6 +2,9 @@
 
 #include <array>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "devserver/accounts.h"
 #include "devserver/db.h"
@@ -9,8 +12,8 @@
 #include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
-#include "devserver/ops/poll_store.h"
 #include "devserver/ops/message_marks.h"
+#include "devserver/ops/poll_store.h"
 
 namespace corvexa::devserver {
 namespace {
@@ -207,6 +210,51 @@ void seed_chats(Database& db, const Account& demo, const Account& friend_account
     }
 }
 
+// A call record: the caller, the callees with whether each answered, and how it ended.
+struct DemoCall {
+    std::string_view room_tail;
+    const Account& caller;
+    std::vector<std::pair<const Account*, bool>> callees;
+    bool dropped;
+    bool ended;
+    std::int64_t duration;
+    UnixSeconds at;
+};
+
+void add_call(Database& db, const DemoCall& call) {
+    const std::string room = "call_" + std::to_string(call.at * 1000) + "_" + call.caller.username +
+                             "_" + std::string(call.room_tail);
+    db.execute(
+        "INSERT INTO calls (room_name, caller_id, is_dropped, is_ended, duration, created_at) "
+        "VALUES (?, ?, ?, ?, ?, ?)",
+        room, call.caller.id, call.dropped ? 1 : 0, call.ended ? 1 : 0, call.duration, call.at);
+    const auto call_id = db.last_insert_id();
+    db.execute("INSERT INTO call_participants (call_id, account_id) VALUES (?, ?)", call_id,
+               call.caller.id);
+    for (const auto& [callee, answered] : call.callees) {
+        db.execute(
+            "INSERT INTO call_participants (call_id, account_id, is_accepted) VALUES (?, ?, ?)",
+            call_id, callee->id, answered ? 1 : 0);
+    }
+}
+
+// The demo user's call history: one call of each type (outgoing, incoming, missed, dropped and
+// one still running, to rejoin).
+void seed_calls(Database& db, const Account& demo, const Account& friend_account,
+                const Account& colleague, UnixSeconds now) {
+    add_call(db, {"k3x9q", demo, {{&friend_account, true}}, false, true, 754, now - 26 * kHour});
+    add_call(db, {"p0v2m", colleague, {{&demo, true}}, false, true, 1325, now - 5 * kHour});
+    add_call(db, {"a8r4t", friend_account, {{&demo, false}}, false, true, 0, now - 3 * kHour});
+    add_call(db, {"z1c7w", demo, {{&colleague, false}}, true, true, 0, now - 2 * kHour});
+    add_call(db, {"m5h2e",
+                  friend_account,
+                  {{&demo, true}, {&colleague, true}},
+                  false,
+                  false,
+                  0,
+                  now - 10 * kMinute});
+}
+
 }  // namespace
 
 void seed_demo(Database& db, UnixSeconds now) {
@@ -215,6 +263,7 @@ void seed_demo(Database& db, UnixSeconds now) {
     const Account colleague = ensure_account(db, kDemoColleague, now);
     if (!find_direct_chat(db, demo.id, friend_account.id)) {
         seed_chats(db, demo, friend_account, colleague, now);
+        seed_calls(db, demo, friend_account, colleague, now);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "devserver/ops/calls.h"
+
 #include "calls/calls_endpoints.h"
 #include "devserver/accounts.h"
 #include "devserver/call.h"
@@ -338,6 +340,22 @@ HttpResponse incoming(Call& call) {
 }
 
 }  // namespace
+
+void add_callees(Database& db, std::int64_t sender_id, const std::string& room_name,
+                 const std::vector<std::string>& usernames) {
+    const auto record = find_call(db, "WHERE room_name = ?", room_name);
+    if (!record || record->is_ended ||
+        participant(participants_of(db, *record), sender_id) == nullptr) {
+        return;
+    }
+    for (const std::string& name : usernames) {
+        if (const auto account = find_account_by_username(db, name)) {
+            db.execute(
+                "INSERT OR IGNORE INTO call_participants (call_id, account_id) VALUES (?, ?)",
+                record->id, account->id);
+        }
+    }
+}
 
 void add_calls_routes(Router& router) {
     using namespace calls;

@@ -2,6 +2,10 @@
 // records what it would have pushed, readable through GET /dev/pushes.
 #include "devserver/ops/push.h"
 
+#include <string>
+#include <vector>
+
+#include "devserver/ops/calls.h"
 #include "devserver/ops/services.h"
 #include "devserver/router.h"
 #include "devserver/state.h"
@@ -43,6 +47,11 @@ HttpResponse new_call(Call& call) {
                      {"sender", call.signed_in().username},
                      {"room_name", room_name}});
     }
+    std::vector<std::string> names;
+    for (const auto& id : *external_ids) {
+        names.push_back(id.get<std::string>());
+    }
+    add_callees(call.state.db, call.signed_in().id, room_name, names);
     transaction.commit();
     return ok({{"status", "ok"}});
 }

@@ -14,6 +14,7 @@ void add_service_routes(Router& router) {
     add_key_routes(router);
     add_visit_routes(router);
     add_avatar_routes(router);
+    add_meeting_routes(router);
     add_counters_routes(router);
     add_push_routes(router);
     add_chats_routes(router);

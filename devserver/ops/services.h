@@ -27,6 +27,7 @@ void add_market_routes(Router& router);
 void add_polls_routes(Router& router);
 void add_chat_management_routes(Router& router);  // chat edits, statistics, gallery, invitations
 void add_calls_routes(Router& router);
+void add_meeting_routes(Router& router);  // the meeting server's stand-in (ops/meeting.cpp)
 
 // Every service above; a new service is one declaration here and one line in services.cpp.
 void add_service_routes(Router& router);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "calls/call_rules.h"
+#include "devserver/demo_seed.h"
 #include "devserver/tests/pipeline_test.h"
 
 namespace corvexa::devserver {
@@ -127,6 +129,110 @@ TEST_F(Calls, TheSearchMatchesTheOtherParticipantsNestedInData) {
     EXPECT_EQ(found("ann", ann_)["data"].size(), 0U);  // the user's own name matches nothing
     EXPECT_EQ(found("ann", bob_)["data"].size(), 1U);
     EXPECT_EQ(found("", ann_)["data"].size(), 0U);
+}
+
+}  // namespace
+}  // namespace corvexa::devserver
+
+namespace corvexa::devserver {
+namespace {
+
+TEST_F(Calls, ACallNobodyAnsweredIsMissedForTheCalleeHoweverTheCallerEndsIt) {
+    struct Case {
+        std::string room;
+        Json end;  // what the caller sends
+        bool caller_dropped;
+    };
+    const Case cases[] = {
+        {"call_8_ann_g", {{"is_dropped", true}, {"is_ended", true}}, true},
+        {"call_9_ann_h", {{"is_ended", true}, {"duration", 0}}, false},
+    };
+    for (const Case& one : cases) {
+        start(one.room);
+        EXPECT_EQ(update(one.room, one.end, ann_), 200);
+        const Json ann_record = history(ann_)[0];
+        EXPECT_EQ(ann_record["call_record_name"], one.room);
+        EXPECT_EQ(ann_record["is_accepted"], false) << one.room;
+        EXPECT_EQ(ann_record["is_dropped"], one.caller_dropped) << one.room;
+        const Json bob_record = history(bob_)[0];
+        EXPECT_EQ(bob_record["is_incoming"], true) << one.room;
+        EXPECT_EQ(bob_record["is_accepted"], false) << one.room;
+        EXPECT_EQ(bob_record["active"], 0) << one.room;
+        EXPECT_EQ(calls::kind_name(calls::call_kind(bob_record)), "missed") << one.room;
+        EXPECT_EQ(calls::kind_name(calls::call_kind(ann_record)),
+                  one.caller_dropped ? "dropped" : "outgoing");
+    }
+}
+
+TEST_F(Calls, SomeoneAddedDuringACallIsRungAndTakesPart) {
+    start("call_10_ann_i");
+    const auto push = [&](const std::string& room, const std::string& token) {
+        return send(Method::post, "/api-general/push/v1/new-call/",
+                    {{"external_id", {"cy", "nobody"}}, {"room_name", room}}, token)
+            .status;
+    };
+    EXPECT_EQ(push("call_10_ann_i", cy_), 200);  // not in the call: rings nobody
+    EXPECT_EQ(send(Method::get, kCalls + "call-incomings/", {}, cy_).body, Json::array());
+    EXPECT_EQ(push("call_10_ann_i", ann_), 200);
+    const Json ringing = send(Method::get, kCalls + "call-incomings/", {}, cy_).body;
+    ASSERT_EQ(ringing.size(), 1U);
+    EXPECT_EQ(ringing[0]["participants_users_data"][0]["username"], "ann");
+    EXPECT_EQ(update("call_10_ann_i", {{"is_accepted", true}}, cy_), 200);
+    EXPECT_EQ(history(cy_)[0]["is_accepted"], true);
+}
+
+TEST_F(Calls, TheDemoUserHasACallOfEachType) {
+    seed_demo(state_.db, unix_now());
+    const std::string demo = sign_in(std::string(kDemoAccount.username));
+    std::vector<std::string> kinds;
+    for (const Json& record : history(demo)) {
+        kinds.emplace_back(calls::kind_name(calls::call_kind(record)));
+    }
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"active", "dropped", "missed", "incoming", "outgoing"}));
+}
+
+class MeetingStandIn : public PipelineTest {
+  protected:
+    HttpResponse get(const std::string& path) {
+        const HttpRequest request{.method = Method::get,
+                                  .method_text = "GET",
+                                  .path = path,
+                                  .query = {},
+                                  .authorization = {},
+                                  .content_type = {},
+                                  .body = {},
+                                  .from_loopback = false};
+        return serve_request(router_, state_, request);
+    }
+};
+
+TEST_F(MeetingStandIn, TheApiScriptAndTheMeetingPageAreServedWithoutSignIn) {
+    const HttpResponse script = get("/external_api.js");
+    EXPECT_EQ(script.status, 200);
+    EXPECT_EQ(script.content_type, "text/javascript; charset=utf-8");
+    for (const char* part : {"window.JitsiMeetExternalAPI", "videoConferenceJoined", "readyToClose",
+                             "executeCommand", "removeEventListener", "dispose", "'/meet/'"}) {
+        EXPECT_NE(script.body.find(part), std::string::npos) << part;
+    }
+
+    const HttpResponse page = get("/meet/call_1765000000000_ann_x1y2");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
+    EXPECT_NE(page.body.find(">call_1765000000000_ann_x1y2</h1>"), std::string::npos);
+    EXPECT_NE(page.body.find(">Join</button>"), std::string::npos);
+    EXPECT_NE(page.body.find(">Hang up</button>"), std::string::npos);
+    EXPECT_EQ(page.body.find("{{room}}"), std::string::npos);
+}
+
+TEST_F(MeetingStandIn, ARoomNameThatIsNoRoomNameIsNotFound) {
+    const std::vector<std::string> rooms = {"%3Cscript%3Ealert(1)%3C%2Fscript%3E", "a%20b", "a%22b",
+                                            std::string(201, 'a')};
+    for (const std::string& room : rooms) {
+        EXPECT_EQ(get("/meet/" + room).status, 404) << room;
+    }
+    EXPECT_EQ(get("/meet/").status, 404);
+    EXPECT_EQ(get("/meet/" + std::string(200, 'a')).status, 200);
 }
 
 }  // namespace
