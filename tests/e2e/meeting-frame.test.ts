@@ -1,10 +1,11 @@
 // The call screen's meeting frame in a real browser, against a minimal meeting API script served
-// here: the API runs in the sandboxed frame, which cannot reach the app page, gives the meeting's
-// own frame the media permissions, and passes on exactly the two events the screen needs.
+// here: the API runs in a frame of an opaque origin, which cannot reach the app page; the meeting's
+// own frame keeps its origin (nothing sandboxes it) and gets the media permissions; exactly the two
+// events the screen needs are passed on.
 import { createServer, type Server } from 'node:http';
 import { afterAll, beforeAll, expect, it } from 'vitest';
 import type { Browser } from 'playwright-core';
-import { hostAllow, meetingDocument, meetingSandbox } from '../../ui/src/calls/meetingFrame';
+import { hostAllow, meetingFrameUrl } from '../../ui/src/calls/meetingFrame';
 import { launchBrowser } from './support';
 
 // The API creates the meeting's frame in the given parent node and raises the events the meeting
@@ -21,6 +22,7 @@ window.JitsiMeetExternalAPI = function (domain, options) {
   this.addListener = function (name, listener) { (listeners[name] = listeners[name] || []).push(listener); };
 };`;
 const meetingPage = `<!doctype html><title>meeting</title>
+<script>document.title = self.origin;</script>
 <button onclick="parent.postMessage('participantJoined', '*')">Other</button>
 <button onclick="parent.postMessage('videoConferenceJoined', '*')">Join</button>
 <button onclick="parent.postMessage('readyToClose', '*')">Hang up</button>`;
@@ -48,20 +50,22 @@ afterAll(async () => {
 it('runs the meeting API isolated from the app page and passes on only its two events', async () => {
   const page = await browser.newPage();
   // The app page and the meeting server are different origins, as in the client.
-  await page.goto(`http://localhost:${port}/app.html`);
+  const appServer = createServer((_, response) => response.end('<!doctype html><title>app</title>'));
+  await new Promise<void>((listening) => appServer.listen(0, '127.0.0.1', listening));
+  const appOrigin = `http://127.0.0.1:${(appServer.address() as { port: number }).port}`;
+  await page.goto(`${appOrigin}/app.html`);
   const setup = { configured: true, domain: `127.0.0.1:${port}`, scriptUrl: `http://127.0.0.1:${port}/external_api.js`, options: { roomName: 'call_1_me_x' } };
   await page.evaluate(
-    ({ srcdoc, sandbox, allow }) => {
+    ({ src, allow }) => {
       const heard: unknown[] = [];
       Object.assign(window, { heard });
       const frame = document.createElement('iframe');
-      frame.setAttribute('sandbox', sandbox);
       frame.setAttribute('allow', allow);
-      frame.srcdoc = srcdoc;
+      frame.src = src;
       document.body.appendChild(frame);
       window.addEventListener('message', (event) => event.source === frame.contentWindow && heard.push(event.data));
     },
-    { srcdoc: meetingDocument(setup, `http://localhost:${port}`), sandbox: meetingSandbox, allow: hostAllow },
+    { src: meetingFrameUrl(setup, appOrigin), allow: hostAllow },
   );
   const host = page.frameLocator('iframe');
   const meeting = host.frameLocator('iframe');
@@ -82,5 +86,8 @@ it('runs the meeting API isolated from the app page and passes on only its two e
     }
   });
   expect(reach).toBe('SecurityError');
+  const meetingFrame = page.frames().find((frame) => frame.parentFrame() === hostFrame);
+  expect(await meetingFrame!.title()).toBe(`http://127.0.0.1:${port}`);
   await page.close();
+  await new Promise((closed) => appServer.close(closed));
 });

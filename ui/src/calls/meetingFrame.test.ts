@@ -2,7 +2,7 @@ import { mount } from '@vue/test-utils';
 import { describe, expect, it } from 'vitest';
 import { createAppI18n } from '@/app/i18n';
 import MeetingFrame from './MeetingFrame.vue';
-import { meetingDocument, meetingEventOf, meetingSandbox } from './meetingFrame';
+import { meetingDocument, meetingEventOf, meetingFrameUrl } from './meetingFrame';
 
 const setup = {
   configured: true,
@@ -12,9 +12,10 @@ const setup = {
 };
 
 describe('meeting frame', () => {
-  it('hosts the meeting in an opaque origin: the sandbox never allows the same origin', () => {
-    expect(meetingSandbox.split(' ')).toContain('allow-scripts');
-    expect(meetingSandbox).not.toContain('allow-same-origin');
+  it('hosts the meeting in an opaque origin: a data: address holding the whole document', () => {
+    const url = meetingFrameUrl(setup, 'http://app.test');
+    expect(url.startsWith('data:text/html;charset=utf-8,')).toBe(true);
+    expect(decodeURIComponent(url.slice(url.indexOf(',') + 1))).toBe(meetingDocument(setup, 'http://app.test'));
   });
 
   it('embeds the setup so that no value can close its script', () => {
@@ -59,8 +60,8 @@ describe('meeting frame component', () => {
       global: { plugins: [createAppI18n()] },
     });
     const frame = wrapper.find('iframe').element as HTMLIFrameElement;
-    expect(frame.getAttribute('sandbox')).not.toContain('allow-same-origin');
-    expect(frame.getAttribute('srcdoc')).toContain('external_api.js');
+    expect(frame.getAttribute('src')).toMatch(/^data:text\/html;.*external_api\.js/);
+    expect(frame.hasAttribute('srcdoc')).toBe(false);
     const post = (source: Window | null, meetingEvent: string) => window.dispatchEvent(new MessageEvent('message', { source, data: { meetingEvent } }));
 
     post(window, 'readyToClose');

@@ -1,9 +1,11 @@
 // The meeting runs isolated from the app page: the meeting service's IFrame API script is code of
 // another server, so it never runs in the page that holds the core's bridge. The call screen shows
-// a sandboxed frame of an opaque origin (no allow-same-origin) whose document, built here, loads
-// the API script, creates the meeting inside itself and passes on only the two events the screen
-// needs. The screen accepts a message only from that frame's window.
-
+// a frame whose document, built here, is a data: address: an opaque origin, so nothing in it can
+// reach the app page. It loads the API script, creates the meeting inside itself and passes on
+// only the two events the screen needs; the screen accepts a message only from that frame's
+// window. The frame is not sandboxed: sandbox flags would pass on to the meeting's own frame,
+// which then would run without its origin (no storage, and media asked for by an opaque origin
+// that the host does not grant).
 /** What the hosting frame needs of the core's MeetingSetup. */
 export interface MeetingScript {
   domain: string;
@@ -12,9 +14,6 @@ export interface MeetingScript {
 }
 
 export type MeetingEvent = 'videoConferenceJoined' | 'readyToClose' | 'failed';
-
-/** The sandbox of the frame hosting the API: scripts and the meeting's own popups, nothing of the app's origin. */
-export const meetingSandbox = 'allow-scripts allow-popups allow-popups-to-escape-sandbox';
 
 /** What the meeting's own frame may use (the host grants the media only to the configured meeting server). */
 export const meetingAllow = 'camera; microphone; display-capture; fullscreen';
@@ -70,6 +69,11 @@ export function meetingDocument(setup: MeetingScript, appOrigin: string): string
   document.head.appendChild(script);
 })();
 </script></body></html>`;
+}
+
+/** The hosting frame's address: its document as a data: address (an opaque origin). */
+export function meetingFrameUrl(setup: MeetingScript, appOrigin: string): string {
+  return `data:text/html;charset=utf-8,${encodeURIComponent(meetingDocument(setup, appOrigin))}`;
 }
 
 const events: readonly MeetingEvent[] = ['videoConferenceJoined', 'readyToClose', 'failed'];
