@@ -50,4 +50,7 @@ export const screens: Record<string, ScreenLoader> = {
   ChatStatistics: () => import('@/chat_management/ChatStatistics.vue'),
   ChatGallery: () => import('@/chat_management/ChatGallery.vue'),
   ChatCustomization: () => import('@/chat_management/ChatCustomization.vue'),
+  Calls: () => import('@/calls/Calls.vue'),
+  CallsSearch: () => import('@/calls/CallsSearch.vue'),
+  Call: () => import('@/calls/Call.vue'),
 };
