@@ -175,6 +175,11 @@ TEST_F(ManagementOnDevserver, ARemovedMemberCannotReadWhatFollowsInASecureChat) 
     const auto cat_old_key = run(cat_.keys->key_for(cat_chat.value()));
     ASSERT_TRUE(cat_old_key.has_value());
 
+    const std::string info_key = store::keys::chat_key(secret, store::keys::ChatPart::Info);
+    const json ben_old_record = ben_.store.run_blocking(
+        [&](store::SyncStore& sync) { return sync.get(store::Record::Chats, info_key); });
+    ASSERT_TRUE(ben_old_record.is_object());
+
     // Ben keeps the conversation open while the key is replaced.
     CancellationScope ben_page;
     ASSERT_TRUE(run(ben_.conversations->open(secret, true, "", ben_page)).has_value());
@@ -221,6 +226,29 @@ TEST_F(ManagementOnDevserver, ARemovedMemberCannotReadWhatFollowsInASecureChat) 
     ben_page.cancel();
     const auto texts = texts_in(ben_, secret);
     EXPECT_NE(std::ranges::find(texts, "after"), texts.end());
+
+    // A device whose stored record predates the new key (it was away) finds the new key when it
+    // opens the conversation from that copy.
+    ben_.keys->forget_all();
+    ben_.store.run_blocking(
+        [&](store::SyncStore& sync) { sync.set(store::Record::Chats, info_key, ben_old_record); });
+    const auto stale_open = run(ben_.conversations->open(secret, false, "", {}));
+    ASSERT_TRUE(stale_open.has_value());
+    std::vector<std::string> shown;
+    for (const auto& view : stale_open.value().messages) {
+        shown.push_back(view.kind == "message" ? view.html : view.kind);
+    }
+    EXPECT_NE(std::ranges::find(shown, "after"), shown.end());
+
+    // Cat's stored record still names the old key: reopening from it shows the new message as
+    // undecryptable, never its text.
+    ASSERT_TRUE(run(ann_.conversations->send(secret, "later", std::nullopt, {})).has_value());
+    const auto cat_view = run(cat_.conversations->open(secret, false, "", {}));
+    if (cat_view.has_value()) {
+        for (const auto& view : cat_view.value().messages) {
+            EXPECT_NE(view.html, "later");
+        }
+    }
 
     // The removal notice names Cat and is encrypted with the new key.
     const auto ann_chat = run(chats::load_chat(ann_.api, secret, false, {}));
