@@ -305,6 +305,20 @@ TEST_F(ManagementOnDevserver, AnInviteeOfASecureChatAcceptsAndReadsTheHistory) {
     const auto texts = texts_in(ben_, secret);
     EXPECT_NE(std::ranges::find(texts, "history"), texts.end());
 
+    // An invitation still open when the key is replaced carries the new key.
+    const std::string rekeyed = chat({cat_.username}, true);
+    ASSERT_TRUE(run(invite(ann_.management, rekeyed, {ben_.username}, {})).has_value());
+    ASSERT_TRUE(run(remove_participant(ann_.management, rekeyed, cat_.username, {})).has_value());
+    ASSERT_TRUE(run(ann_.conversations->send(rekeyed, "fresh", std::nullopt, {})).has_value());
+    const auto open_invitations = run(participants(ann_.management, rekeyed, true, {}));
+    ASSERT_TRUE(open_invitations.has_value());
+    ASSERT_EQ(open_invitations.value().invited.size(), 1U);
+    ASSERT_TRUE(
+        run(accept_invitation(ben_.management, open_invitations.value().invited[0].invite_id, {}))
+            .has_value());
+    const auto rekeyed_texts = texts_in(ben_, rekeyed);
+    EXPECT_NE(std::ranges::find(rekeyed_texts, "fresh"), rekeyed_texts.end());
+
     // A cancelled invitation leaves the list; a rejected one cannot be accepted.
     const auto again = run(invite(ann_.management, secret, {"mgmt_nobody_has_this_name"}, {}));
     EXPECT_TRUE(again.is_error());
