@@ -583,6 +583,7 @@ Task<Result<api::ChatManagementRemoveParticipant::Result>> remove_participant(
         if (updated.has_value() && updated.value().is_object()) {
             json record = std::move(updated).value();
             co_await keep_safe_mode(api, record, chat);
+            co_await chats::keep_replaced_key(api.store, chat, record);
             co_await api.store.set(Record::Chats, chat_key(chat_id, ChatPart::Info),
                                    std::move(record));
             services.keys->forget(chat_id);

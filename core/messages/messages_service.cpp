@@ -96,10 +96,11 @@ struct MessagesService::Open {
     CancelRegistration gone;
 };
 
-// The history as the conversation shows it: contents decrypted with the chat key, and the views.
+// The history as the conversation shows it: contents decrypted with the chat's keys (the
+// current one, then the earlier ones), and the views.
 struct HistoryViews {
     json records;
-    std::optional<crypto::SecureBytes> key;
+    std::vector<crypto::SecureBytes> keys;
     dates::DateLabels labels;
     std::string username;
 
@@ -108,9 +109,7 @@ struct HistoryViews {
         std::vector<api::MessageView> views;
     };
     Drawn operator()() {
-        if (key) {
-            decrypt_records(records, *key);
-        }
+        decrypt_records(records, keys);
         Drawn drawn{.records = std::move(records), .views = {}};
         const ViewContext context{.username = username, .labels = labels};
         drawn.views.reserve(drawn.records.size());
@@ -220,8 +219,9 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
     // Decrypting and labelling a long history takes a while: on the pool, never on the loop.
     dates::DateLabels history_labels = co_await dates::current_date_labels(api.store);
     std::string reader = co_await stored_username(api.store);
+    std::vector<crypto::SecureBytes> reading_keys = co_await services_.keys->keys_for(open->chat);
     HistoryViews drawing{.records = std::move(records),
-                         .key = open->key,
+                         .keys = std::move(reading_keys),
                          .labels = std::move(history_labels),
                          .username = std::move(reader)};
     auto drawn = run_on_pool(services_.pool, std::move(drawing));
@@ -473,8 +473,9 @@ Task<Result<api::MessageView>> MessagesService::refresh_message(std::string chat
     json record = std::move(fetched).value();
     if (const auto found = open_.find(chat_id); found != open_.end()) {
         const std::shared_ptr<Open> open = found->second;
-        if (open->key && record.contains("content")) {
-            if (auto plain = decrypt_content(record["content"], *open->key)) {
+        if (record.contains("content")) {
+            const auto keys = co_await services_.keys->keys_for(open->chat);
+            if (auto plain = decrypt_content(record["content"], keys)) {
                 record["content"] = std::move(*plain);
             }
         }

@@ -267,6 +267,83 @@ TEST_F(ManagementOnDevserver, ARemovedMemberCannotReadWhatFollowsInASecureChat) 
     EXPECT_TRUE(notice_found);
 }
 
+// What was written before a key change stays readable for everyone who held the earlier key:
+// the members who stay read it from a fetch and from their stored copies, the removed member
+// reads it but nothing after. A device that never held the earlier key (only the new one came
+// from the service) shows it as undecryptable.
+TEST_F(ManagementOnDevserver, MessagesBeforeAKeyChangeStayReadable) {
+    make_key_pairs();
+    const std::string secret = chat({ben_.username, cat_.username}, true);
+    ASSERT_FALSE(secret.empty());
+    ASSERT_TRUE(run(ann_.conversations->send(secret, "first", std::nullopt, {})).has_value());
+    for (Client* reader : {&ben_, &cat_}) {
+        const auto texts = texts_in(*reader, secret);
+        EXPECT_EQ(std::ranges::count(texts, "first"), 1) << reader->username;
+    }
+    ASSERT_TRUE(run(remove_participant(ann_.management, secret, cat_.username, {})).has_value());
+    ASSERT_TRUE(run(ann_.conversations->send(secret, "second", std::nullopt, {})).has_value());
+
+    const auto reads = [](const std::vector<std::string>& texts, const std::string& text) {
+        return std::ranges::find(texts, text) != texts.end();
+    };
+    const auto reopened = [&](Client& who) {
+        who.keys->forget_all();
+        const auto opened = run(who.conversations->open(secret, false, "", {}));
+        std::vector<std::string> texts;
+        if (opened.has_value()) {
+            for (const auto& view : opened.value().messages) {
+                texts.push_back(view.kind == "message" ? view.html : view.kind);
+            }
+        }
+        return texts;
+    };
+    for (Client* member : {&ann_, &ben_}) {
+        const auto fetched = texts_in(*member, secret);
+        EXPECT_TRUE(reads(fetched, "first") && reads(fetched, "second")) << member->username;
+        const auto stored = reopened(*member);
+        EXPECT_TRUE(reads(stored, "first") && reads(stored, "second")) << member->username;
+    }
+    // Only wrapped forms are kept, never a key in the clear.
+    const std::string earlier_key =
+        store::keys::chat_key(secret, store::keys::ChatPart::EarlierKeys);
+    const json kept = ben_.store.run_blocking(
+        [&](store::SyncStore& sync) { return sync.get(store::Record::Chats, earlier_key); });
+    ASSERT_TRUE(kept.is_array());
+    EXPECT_EQ(kept.size(), 2U) << "the key before the change and the one after";
+    for (const json& wrapped : kept) {
+        EXPECT_GT(wrapped.get<std::string>().size(), 300U) << "an RSA-wrapped form";
+    }
+
+    // Cat (no longer let in to fetch the history) still holds the earlier key: it reads the
+    // first message as the service has it, never the second.
+    cat_.keys->forget_all();
+    const auto cat_chat = run(chats::load_chat(cat_.api, secret, false, {}));
+    ASSERT_TRUE(cat_chat.has_value());
+    json cat_rows = json::array();
+    for (const json& row : rows(secret)) {
+        cat_rows.push_back({{"content", json::parse(row["content"].get<std::string>())}});
+    }
+    messages::decrypt_records(cat_rows, run(cat_.keys->keys_for(cat_chat.value())));
+    std::vector<std::string> cat_texts;
+    for (const json& row : cat_rows) {
+        cat_texts.push_back(messages::is_encrypted(row["content"])
+                                ? std::string("undecryptable")
+                                : row["content"].value("text", std::string()));
+    }
+    EXPECT_TRUE(reads(cat_texts, "first"));
+    EXPECT_FALSE(reads(cat_texts, "second"));
+    EXPECT_TRUE(reads(cat_texts, "undecryptable"));
+
+    // Without the kept forms (a device signed in after the change) only the new key is known.
+    ben_.store.run_blocking(
+        [&](store::SyncStore& sync) { sync.remove(store::Record::Chats, earlier_key); });
+    ben_.keys->forget_all();
+    const auto new_device = texts_in(ben_, secret);
+    EXPECT_FALSE(reads(new_device, "first"));
+    EXPECT_TRUE(reads(new_device, "undecryptable"));
+    EXPECT_TRUE(reads(new_device, "second"));
+}
+
 TEST_F(ManagementOnDevserver, AFailedRemovalPostsNoNotice) {
     const std::string plain = chat({ben_.username}, false);
     ASSERT_FALSE(plain.empty());
