@@ -106,6 +106,9 @@ std::optional<json> decrypt_content(const json& content,
     if (!is_encrypted(content)) {
         return content;
     }
+    if (chat_keys.empty()) {
+        return std::nullopt;  // nothing was tried: not a decryption error
+    }
     for (const crypto::SecureBytes& chat_key : chat_keys) {
         if (auto plain = decrypted_with(content, chat_key)) {
             return plain;
@@ -129,7 +132,7 @@ void decrypt_records(json& records, crypto::ByteView chat_key) {
 }
 
 void decrypt_records(json& records, std::span<const crypto::SecureBytes> chat_keys) {
-    if (!records.is_array()) {
+    if (!records.is_array() || chat_keys.empty()) {
         return;
     }
     for (json& record : records) {

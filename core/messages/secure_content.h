@@ -43,7 +43,7 @@ inline constexpr std::size_t kShortestPayload = 32 + 24;
                                                             crypto::ByteView chat_key);
 
 // As above with the first of the keys that decrypts it, tried in order (a chat's current key,
-// then its earlier ones). Nothing when none does: logged once.
+// then its earlier ones). Nothing when none does (logged once) or there is no key (not logged).
 [[nodiscard]] std::optional<nlohmann::json> decrypt_content(
     const nlohmann::json& content, std::span<const crypto::SecureBytes> chat_keys);
 
