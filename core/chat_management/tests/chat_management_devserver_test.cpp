@@ -13,6 +13,7 @@
 #include "devserver/testing/local_devserver.h"
 #include "keys/key_pair.h"
 #include "keys/key_services.h"
+#include "message_actions/message_actions_service.h"
 #include "messages/messages_service.h"
 #include "messages/secure_content.h"
 #include "net_test_support.h"
@@ -56,7 +57,8 @@ struct Client {
                      .keys = keys,
                      .send_removed_notice = {},
                      .key_replaced = {},
-                     .seen_fingerprints = {}} {
+                     .seen_fingerprints = {}},
+          actions{.api = api, .keys = keys, .share_site = "http://share.site/", .save_file = {}} {
         const json tokens = server.make_account(name);
         token = tokens["access"];
         store.run_blocking([&](store::SyncStore& sync) {
@@ -105,6 +107,7 @@ struct Client {
     std::shared_ptr<messages::MessagesService> conversations;
     chats::ChatsServices chats;
     ManagementServices management;
+    message_actions::Services actions;
 };
 
 class ManagementOnDevserver : public ::testing::Test {
@@ -275,7 +278,12 @@ TEST_F(ManagementOnDevserver, MessagesBeforeAKeyChangeStayReadable) {
     make_key_pairs();
     const std::string secret = chat({ben_.username, cat_.username}, true);
     ASSERT_FALSE(secret.empty());
-    ASSERT_TRUE(run(ann_.conversations->send(secret, "first", std::nullopt, {})).has_value());
+    const auto first = run(ann_.conversations->send(secret, "draft", std::nullopt, {}));
+    ASSERT_TRUE(first.has_value());
+    const std::int64_t first_id = first.value().message_id;
+    ASSERT_TRUE(run(message_actions::start_edit(ann_.actions, secret, first_id, {})).has_value());
+    ASSERT_TRUE(
+        run(message_actions::save_edit(ann_.actions, secret, first_id, "first", {})).has_value());
     for (Client* reader : {&ben_, &cat_}) {
         const auto texts = texts_in(*reader, secret);
         EXPECT_EQ(std::ranges::count(texts, "first"), 1) << reader->username;
@@ -303,6 +311,14 @@ TEST_F(ManagementOnDevserver, MessagesBeforeAKeyChangeStayReadable) {
         const auto stored = reopened(*member);
         EXPECT_TRUE(reads(stored, "first") && reads(stored, "second")) << member->username;
     }
+    // The edit history written under the earlier key reads too.
+    ben_.keys->forget_all();
+    const auto edits = run(message_actions::history(ben_.actions, secret, first_id, {}));
+    ASSERT_TRUE(edits.has_value());
+    ASSERT_EQ(edits.value().entries.size(), 1U);
+    EXPECT_FALSE(edits.value().entries[0].undecryptable);
+    EXPECT_EQ(edits.value().entries[0].text, "draft");
+
     // Only wrapped forms are kept, never a key in the clear.
     const std::string earlier_key =
         store::keys::chat_key(secret, store::keys::ChatPart::EarlierKeys);
