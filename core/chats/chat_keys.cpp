@@ -60,6 +60,9 @@ Task<std::vector<crypto::SecureBytes>> ChatKeys::keys_for(const nlohmann::json& 
     if (current) {
         keys.push_back(std::move(*current));
     }
+    if (!chat.is_object() || (!is_secure(chat) && !chat.contains("specific_key"))) {
+        co_return keys;  // a chat without keys has no earlier ones either
+    }
     const std::string chat_id = chat_id_of(chat);
     const auto fingerprint = co_await keys::own_fingerprint(store_);
     if (chat_id.empty() || !fingerprint) {

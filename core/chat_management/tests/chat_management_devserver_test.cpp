@@ -1,5 +1,6 @@
 // The screens around one chat with three clients on the real devserver (in-process): a member
-// removed from a secure chat cannot read what follows while the others can, invitations with
+// removed from a secure chat cannot read what follows while the others can, and what came
+// before the key change stays readable for those who held the earlier key, invitations with
 // the chat key, the removal notice only after a removal, statistics, the gallery, safe mode and
 // the members' key fingerprints.
 #include <gtest/gtest.h>
