@@ -161,6 +161,43 @@ void seed_poll(Database& db, std::int64_t chat_id, const Account& creator, const
                 now - kHour);
 }
 
+// The devserver's own test picture, at the address the project's scripts start it on.
+constexpr std::string_view kDemoPicture = "http://127.0.0.1:8787/media/test/reachable.gif";
+
+Json with_media(std::string_view text, std::string_view type, std::string_view url) {
+    return {{"text", text}, {"media", Json::array({{{"type", type}, {"url", url}}})}};
+}
+
+// A small chat of demo's whose details, statistics and gallery have something to show (photos
+// on two days and a file), with an invitation demo has sent to the colleague.
+std::int64_t seed_book_club(Database& db, const Account& demo, const Account& friend_account,
+                            const Account& colleague, UnixSeconds now) {
+    const std::array people{demo, friend_account};
+    const auto club = create_chat(db,
+                                  NewChat{.name = "Book club",
+                                          .description = "One book a month, one evening to talk",
+                                          .creator_id = demo.id,
+                                          .members = {demo.id, friend_account.id}},
+                                  now - 30 * kHour);
+    add_message(db, club, demo.id, created_chat_notice(db, demo, now - 30 * kHour),
+                now - 30 * kHour);
+    add_message(db, club, friend_account.id,
+                with_media("The cover of next month's book", "image", kDemoPicture),
+                now - 29 * kHour);
+    add_message(
+        db, club, demo.id,
+        with_media("The reading list", "file", "http://127.0.0.1:8787/media/test/reading-list.pdf"),
+        now - 3 * kHour);
+    add_message(db, club, friend_account.id,
+                with_media("And the bookshop's window", "image", kDemoPicture), now - 2 * kHour);
+    read_all_but(db, club, people, demo, 0);
+    db.execute(
+        "INSERT INTO chat_invitations (chat_id, inviter_id, invitee_id, key_map, created_at) "
+        "VALUES (?, ?, ?, NULL, ?)",
+        club, demo.id, colleague.id, now - kHour);
+    return club;
+}
+
 void seed_chats(Database& db, const Account& demo, const Account& friend_account,
                 const Account& colleague, UnixSeconds now) {
     const std::array people{demo, friend_account, colleague};
@@ -204,7 +241,9 @@ void seed_chats(Database& db, const Account& demo, const Account& friend_account
         now - 7 * kHour);
     raise_read_mark(db, saved, demo.id, note);
 
-    const std::array chats{direct, group, lounge, saved};
+    const auto club = seed_book_club(db, demo, friend_account, colleague, now);
+
+    const std::array chats{direct, group, lounge, saved, club};
     for (const Account& person : people) {
         change_stored_counters(db, person.id, chat_counter_changes(db, person.id, chats));
     }

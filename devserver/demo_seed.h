@@ -34,8 +34,9 @@ inline constexpr DemoAccount kDemoColleague{.username = "demo_colleague",
                                             .email = "colleague@example.com"};
 
 // The accounts, and once (when demo and demo_friend have no direct chat yet) their chats: the
-// direct chat of the two, a group chat of the three, a public chat "Coffee corner", and a note
-// in demo's saved messages, with a few unread messages for demo.
+// direct chat of the two, a group chat of the three, a public chat "Coffee corner", a note in
+// demo's saved messages, with a few unread messages for demo, and demo's "Book club" with photos
+// and a file in its gallery and an invitation sent to the colleague.
 void seed_demo(Database& db, UnixSeconds now);
 
 // What the terminal says about signing in to the demo accounts.

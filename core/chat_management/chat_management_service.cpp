@@ -214,6 +214,47 @@ Task<std::vector<api::MemberKey>> member_keys(ManagementServices& services,
     co_return shown;
 }
 
+// Invitations of a secure chat still open carry the replaced key: they are sent again with the
+// new one (the service keeps one invitation per invitee and takes the new key map). A failure
+// is logged: the invitee then cannot read what follows until invited again.
+Task<> rewrap_invitations(ManagementServices& services, const std::string& chat_id,
+                          crypto::SecureBytes chat_key_bytes, CancellationScope scope) {
+    Result<json> invited = co_await load_invited(services.api, chat_id, true, scope);
+    if (!invited.has_value()) {
+        if (invited.is_error()) {
+            log_failure(invited.error(), "The open invitations were not loaded:");
+        }
+        co_return;
+    }
+    std::vector<std::string> names;
+    for (const json& invitation : invited.value()) {
+        std::string name = text_of(invitation, "user");
+        if (!name.empty()) {
+            names.push_back(std::move(name));
+        }
+    }
+    if (names.empty()) {
+        co_return;
+    }
+    Result<json> public_keys = co_await chats::fetch_public_keys(services.api, names, scope);
+    if (!public_keys.has_value()) {
+        co_return;
+    }
+    Result<json> wrapped = co_await chats::wrap_for_users(services.pool, std::move(chat_key_bytes),
+                                                          std::move(public_keys).value(), names);
+    if (!wrapped.has_value()) {
+        log_failure(wrapped.error(), "The open invitations keep the replaced key:");
+        co_return;
+    }
+    json args{{"chat_id", chat_id},
+              {"participants", std::move(names)},
+              {"participants_keys", std::move(wrapped).value()}};
+    Result<json> sent = co_await net::call(services.api, kSendInvitations, std::move(args), scope);
+    if (sent.is_error()) {
+        log_failure(sent.error(), "The open invitations keep the replaced key:");
+    }
+}
+
 // A record's moment: Unix seconds, or an ISO 8601 text.
 std::optional<dates::Moment> moment_of(const json& value, const dates::DateLabels& labels) {
     if (value.is_string()) {
@@ -514,7 +555,9 @@ Task<Result<api::ChatManagementRemoveParticipant::Result>> remove_participant(
     // The new chat key is wrapped before anything changes: a member without a usable key stops
     // the removal instead of leaving the chat without a key for them.
     json participants_keys;
+    crypto::SecureBytes fresh_key;
     if (chats::is_secure(chat)) {
+        fresh_key = chats::new_chat_key();
         const std::vector<std::string> staying =
             remaining_members(member_names(people.value()), username_param);
         Result<json> public_keys = co_await chats::fetch_public_keys(api, staying, scope);
@@ -522,7 +565,7 @@ Task<Result<api::ChatManagementRemoveParticipant::Result>> remove_participant(
             co_return failure(public_keys);
         }
         Result<json> wrapped = co_await chats::wrap_for_users(
-            services.pool, chats::new_chat_key(), std::move(public_keys).value(), staying);
+            services.pool, fresh_key, std::move(public_keys).value(), staying);
         if (!wrapped.has_value()) {
             co_return failure(wrapped);
         }
@@ -540,12 +583,14 @@ Task<Result<api::ChatManagementRemoveParticipant::Result>> remove_participant(
         if (updated.has_value() && updated.value().is_object()) {
             json record = std::move(updated).value();
             co_await keep_safe_mode(api, record, chat);
+            co_await chats::keep_replaced_key(api.store, chat, record);
             co_await api.store.set(Record::Chats, chat_key(chat_id, ChatPart::Info),
                                    std::move(record));
             services.keys->forget(chat_id);
             if (services.key_replaced) {
                 services.key_replaced(chat_id);
             }
+            co_await rewrap_invitations(services, chat_id, std::move(fresh_key), scope);
         } else {
             rekeying =
                 updated.is_error() ? updated.error() : refusal("the chat key was not replaced");

@@ -181,8 +181,9 @@ Task<> decrypt_previews(ChatKeys& chat_keys, ChatLists& lists) {
             auto found = decrypted.find(id);
             if (found == decrypted.end()) {
                 std::optional<json> content;
-                if (const auto key = co_await chat_keys.key_for(chat)) {
-                    content = messages::decrypt_content(recent.at("content"), *key);
+                const auto keys = co_await chat_keys.keys_for(chat);
+                if (!keys.empty()) {
+                    content = messages::decrypt_content(recent.at("content"), keys);
                 }
                 found = decrypted.emplace(id, std::move(content)).first;
             }
@@ -204,6 +205,7 @@ Task<Result<json>> fetch_and_store_chat(net::ApiContext& api, const std::string&
         co_return Error{.status = 0, .message = "not a chat record", .body = nullptr};
     }
     const std::string info_key = chat_key(chat_id, ChatPart::Info);
+    co_await keep_replaced_key(api.store, co_await stored(api, info_key), record.value());
     co_await api.store.set(Record::Chats, info_key, record.value());
     co_return std::move(record).value();
 }

@@ -60,11 +60,10 @@ Task<std::string> stored_username(store::Store& store) {
     co_return name.is_string() ? name.get<std::string>() : std::string();
 }
 
-// A message with its chat: the record decrypted where the chat key allows (an encrypted content
-// that does not decrypt stays as it is).
+// A message with its chat: the record decrypted where the chat's keys allow (the current one or
+// an earlier one; an encrypted content that does not decrypt stays as it is).
 struct Loaded {
     json chat;
-    std::optional<crypto::SecureBytes> key;
     json record;
 };
 
@@ -74,8 +73,7 @@ Task<Result<Loaded>> load_message(Services& services, const std::string& chat_id
     if (!chat.has_value()) {
         co_return failure(chat);
     }
-    Loaded loaded{.chat = std::move(chat).value(), .key = std::nullopt, .record = json()};
-    loaded.key = co_await services.keys->key_for(loaded.chat);
+    Loaded loaded{.chat = std::move(chat).value(), .record = json()};
     json args{{"chat_id", chat_id}, {"message_id", message_id}};
     Result<json> record =
         co_await net::call(services.api, messages::kOneMessage, std::move(args), scope);
@@ -86,8 +84,9 @@ Task<Result<Loaded>> load_message(Services& services, const std::string& chat_id
     if (!loaded.record.is_object()) {
         co_return refusal("not a message");
     }
-    if (loaded.key && loaded.record.contains("content")) {
-        if (auto plain = messages::decrypt_content(loaded.record["content"], *loaded.key)) {
+    if (loaded.record.contains("content")) {
+        const auto keys = co_await services.keys->keys_for(loaded.chat);
+        if (auto plain = messages::decrypt_content(loaded.record["content"], keys)) {
             loaded.record["content"] = std::move(*plain);
         }
     }
@@ -226,7 +225,7 @@ Task<Result<api::ActionsHistory::Result>> history(Services& services, std::strin
     if (!chat.has_value()) {
         co_return failure(chat);
     }
-    const auto key = co_await services.keys->key_for(chat.value());
+    const auto keys = co_await services.keys->keys_for(chat.value());
     json args{{"chat_id", chat_id}, {"message_id", message_id}};
     Result<json> listed = co_await net::call(api, kHistory, std::move(args), scope);
     if (!listed.has_value()) {
@@ -249,7 +248,7 @@ Task<Result<api::ActionsHistory::Result>> history(Services& services, std::strin
                                 .undecryptable = false};
         std::optional<json> previous = entry.value("previous_content", json::object());
         if (messages::is_encrypted(*previous)) {
-            previous = key ? messages::decrypt_content(*previous, *key) : std::nullopt;
+            previous = messages::decrypt_content(*previous, keys);
         }
         if (!previous || !previous->is_object()) {
             shown.undecryptable = true;
@@ -511,16 +510,14 @@ Task<Result<api::ChatSearchSearch::Result>> search(Services& services, std::stri
     if (!chat.has_value()) {
         co_return failure(chat);
     }
-    const auto key = co_await services.keys->key_for(chat.value());
+    const auto keys = co_await services.keys->keys_for(chat.value());
     json args{{"chat_id", chat_id}, {"search_term", term}, {"oldest_first", oldest_first ? 1 : 0}};
     Result<json> found = co_await net::call(api, kSearchChat, std::move(args), scope);
     if (!found.has_value()) {
         co_return failure(found);
     }
     json records = net::response_list(found.value());
-    if (key) {
-        messages::decrypt_records(records, *key);
-    }
+    messages::decrypt_records(records, keys);
     const dates::DateLabels labels = co_await dates::current_date_labels(api.store);
     const std::string username = co_await stored_username(api.store);
     const messages::ViewContext context{.username = username, .labels = labels};

@@ -61,6 +61,22 @@ Task<std::string> stored_username(store::Store& store) {
     co_return name.is_string() ? name.get<std::string>() : std::string();
 }
 
+// Whether the newest encrypted content of a history decrypts with the key (true when there is
+// none to try).
+bool newest_decrypts(const json& records, const std::optional<crypto::SecureBytes>& key) {
+    const json* newest = nullptr;
+    std::int64_t newest_id = 0;
+    for (const json& record : records) {
+        const std::int64_t id = message_id_of(record).value_or(0);
+        if (is_encrypted(record.value("content", json())) &&
+            (newest == nullptr || id > newest_id)) {
+            newest = &record;
+            newest_id = id;
+        }
+    }
+    return newest == nullptr || (key && decrypt_content(newest->at("content"), *key).has_value());
+}
+
 }  // namespace
 
 struct MessagesService::Open {
@@ -80,10 +96,11 @@ struct MessagesService::Open {
     CancelRegistration gone;
 };
 
-// The history as the conversation shows it: contents decrypted with the chat key, and the views.
+// The history as the conversation shows it: contents decrypted with the chat's keys (the
+// current one, then the earlier ones), and the views.
 struct HistoryViews {
     json records;
-    std::optional<crypto::SecureBytes> key;
+    std::vector<crypto::SecureBytes> keys;
     dates::DateLabels labels;
     std::string username;
 
@@ -92,9 +109,7 @@ struct HistoryViews {
         std::vector<api::MessageView> views;
     };
     Drawn operator()() {
-        if (key) {
-            decrypt_records(records, *key);
-        }
+        decrypt_records(records, keys);
         Drawn drawn{.records = std::move(records), .views = {}};
         const ViewContext context{.username = username, .labels = labels};
         drawn.views.reserve(drawn.records.size());
@@ -189,11 +204,24 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
         close_conversation(open);
         co_return failure(history);
     }
+    json records = net::response_list(history.value());
+    if (!fetch && chats::is_secure(open->chat) && !newest_decrypts(records, open->key)) {
+        // The newest message was written with a key the stored record does not name: the chat
+        // key may have been replaced since the record was stored.
+        Result<json> fresh = co_await chats::load_chat(api, chat_id, true, scope);
+        if (fresh.has_value()) {
+            open->chat = std::move(fresh).value();
+            if (auto key = co_await services_.keys->key_for(open->chat)) {
+                open->key = std::move(key);
+            }
+        }
+    }
     // Decrypting and labelling a long history takes a while: on the pool, never on the loop.
     dates::DateLabels history_labels = co_await dates::current_date_labels(api.store);
     std::string reader = co_await stored_username(api.store);
-    HistoryViews drawing{.records = net::response_list(history.value()),
-                         .key = open->key,
+    std::vector<crypto::SecureBytes> reading_keys = co_await services_.keys->keys_for(open->chat);
+    HistoryViews drawing{.records = std::move(records),
+                         .keys = std::move(reading_keys),
                          .labels = std::move(history_labels),
                          .username = std::move(reader)};
     auto drawn = run_on_pool(services_.pool, std::move(drawing));
@@ -445,8 +473,9 @@ Task<Result<api::MessageView>> MessagesService::refresh_message(std::string chat
     json record = std::move(fetched).value();
     if (const auto found = open_.find(chat_id); found != open_.end()) {
         const std::shared_ptr<Open> open = found->second;
-        if (open->key && record.contains("content")) {
-            if (auto plain = decrypt_content(record["content"], *open->key)) {
+        if (record.contains("content")) {
+            const auto keys = co_await services_.keys->keys_for(open->chat);
+            if (auto plain = decrypt_content(record["content"], keys)) {
                 record["content"] = std::move(*plain);
             }
         }

@@ -31,6 +31,20 @@ std::optional<json> refused() {
     return std::nullopt;
 }
 
+// The decrypted content of an encrypted one; nothing (not logged) when it does not decrypt.
+std::optional<json> decrypted_with(const json& content, crypto::ByteView chat_key) {
+    const auto plaintext =
+        decrypt_payload(chat_key, content.at(kEncryptedField).get_ref<const std::string&>());
+    if (!plaintext) {
+        return std::nullopt;
+    }
+    auto parsed = parse_untrusted_json(*plaintext);
+    if (!parsed || !parsed->is_object()) {
+        return std::nullopt;
+    }
+    return std::move(*parsed);
+}
+
 }  // namespace
 
 std::string encrypt_payload(crypto::ByteView chat_key, std::string_view plaintext) {
@@ -81,16 +95,26 @@ std::optional<json> decrypt_content(const json& content, crypto::ByteView chat_k
     if (!is_encrypted(content)) {
         return content;
     }
-    const auto plaintext =
-        decrypt_payload(chat_key, content.at(kEncryptedField).get_ref<const std::string&>());
-    if (!plaintext) {
-        return refused();
+    if (auto plain = decrypted_with(content, chat_key)) {
+        return plain;
     }
-    auto parsed = parse_untrusted_json(*plaintext);
-    if (!parsed || !parsed->is_object()) {
-        return refused();
+    return refused();
+}
+
+std::optional<json> decrypt_content(const json& content,
+                                    std::span<const crypto::SecureBytes> chat_keys) {
+    if (!is_encrypted(content)) {
+        return content;
     }
-    return std::move(*parsed);
+    if (chat_keys.empty()) {
+        return std::nullopt;  // nothing was tried: not a decryption error
+    }
+    for (const crypto::SecureBytes& chat_key : chat_keys) {
+        if (auto plain = decrypted_with(content, chat_key)) {
+            return plain;
+        }
+    }
+    return refused();
 }
 
 void decrypt_records(json& records, crypto::ByteView chat_key) {
@@ -102,6 +126,20 @@ void decrypt_records(json& records, crypto::ByteView chat_key) {
             continue;
         }
         if (auto content = decrypt_content(record["content"], chat_key)) {
+            record["content"] = std::move(*content);
+        }
+    }
+}
+
+void decrypt_records(json& records, std::span<const crypto::SecureBytes> chat_keys) {
+    if (!records.is_array() || chat_keys.empty()) {
+        return;
+    }
+    for (json& record : records) {
+        if (!record.is_object() || !record.contains("content")) {
+            continue;
+        }
+        if (auto content = decrypt_content(record["content"], chat_keys)) {
             record["content"] = std::move(*content);
         }
     }

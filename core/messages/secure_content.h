@@ -7,10 +7,12 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "crypto/bytes.h"
+#include "crypto/secure_bytes.h"
 
 namespace corvexa::messages {
 
@@ -40,8 +42,15 @@ inline constexpr std::size_t kShortestPayload = 32 + 24;
 [[nodiscard]] std::optional<nlohmann::json> decrypt_content(const nlohmann::json& content,
                                                             crypto::ByteView chat_key);
 
+// As above with the first of the keys that decrypts it, tried in order (a chat's current key,
+// then its earlier ones). Nothing when none does (logged once) or there is no key (not logged).
+[[nodiscard]] std::optional<nlohmann::json> decrypt_content(
+    const nlohmann::json& content, std::span<const crypto::SecureBytes> chat_keys);
+
 // Each record's `content` decrypted with the key; a record whose content does not decrypt keeps
 // its encrypted content (the conversation shows it as undecryptable).
 void decrypt_records(nlohmann::json& records, crypto::ByteView chat_key);
+// The same with the first of the keys that decrypts each record.
+void decrypt_records(nlohmann::json& records, std::span<const crypto::SecureBytes> chat_keys);
 
 }  // namespace corvexa::messages

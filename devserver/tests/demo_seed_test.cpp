@@ -112,6 +112,22 @@ TEST(DemoSeed, TheFirstRunShowsConversationsWithSomethingUnread) {
     EXPECT_TRUE(edited_with_history);
     EXPECT_TRUE(liked_by_demo);
 
+    // Demo's book club: photos and a file for its gallery, and a sent invitation.
+    const auto club =
+        std::ranges::find_if(personal, [](const Chat& chat) { return chat.name == "Book club"; });
+    ASSERT_NE(club, personal.end());
+    EXPECT_EQ(club->creator_id, demo.id);
+    EXPECT_EQ(chat_json(db, *club, demo.id)["unread_messages"], 0);
+    std::size_t media = 0;
+    for (const Json& message : messages_json(db, club->id)) {
+        media += message["content"].contains("media") ? 1 : 0;
+    }
+    EXPECT_EQ(media, 3U);
+    auto invited = db.prepare("SELECT COUNT(*) FROM chat_invitations WHERE chat_id = ?");
+    invited.bind_all(club->id);
+    ASSERT_TRUE(invited.step());
+    EXPECT_EQ(invited.integer(0), 1);
+
     // A second start adds nothing.
     const auto messages = message_count(db);
     seed_demo(db, 1'800'000'000);

@@ -1,5 +1,6 @@
 // The screens around one chat with three clients on the real devserver (in-process): a member
-// removed from a secure chat cannot read what follows while the others can, invitations with
+// removed from a secure chat cannot read what follows while the others can, and what came
+// before the key change stays readable for those who held the earlier key, invitations with
 // the chat key, the removal notice only after a removal, statistics, the gallery, safe mode and
 // the members' key fingerprints.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "devserver/testing/local_devserver.h"
 #include "keys/key_pair.h"
 #include "keys/key_services.h"
+#include "message_actions/message_actions_service.h"
 #include "messages/messages_service.h"
 #include "messages/secure_content.h"
 #include "net_test_support.h"
@@ -56,7 +58,8 @@ struct Client {
                      .keys = keys,
                      .send_removed_notice = {},
                      .key_replaced = {},
-                     .seen_fingerprints = {}} {
+                     .seen_fingerprints = {}},
+          actions{.api = api, .keys = keys, .share_site = "http://share.site/", .save_file = {}} {
         const json tokens = server.make_account(name);
         token = tokens["access"];
         store.run_blocking([&](store::SyncStore& sync) {
@@ -105,6 +108,7 @@ struct Client {
     std::shared_ptr<messages::MessagesService> conversations;
     chats::ChatsServices chats;
     ManagementServices management;
+    message_actions::Services actions;
 };
 
 class ManagementOnDevserver : public ::testing::Test {
@@ -175,6 +179,11 @@ TEST_F(ManagementOnDevserver, ARemovedMemberCannotReadWhatFollowsInASecureChat) 
     const auto cat_old_key = run(cat_.keys->key_for(cat_chat.value()));
     ASSERT_TRUE(cat_old_key.has_value());
 
+    const std::string info_key = store::keys::chat_key(secret, store::keys::ChatPart::Info);
+    const json ben_old_record = ben_.store.run_blocking(
+        [&](store::SyncStore& sync) { return sync.get(store::Record::Chats, info_key); });
+    ASSERT_TRUE(ben_old_record.is_object());
+
     // Ben keeps the conversation open while the key is replaced.
     CancellationScope ben_page;
     ASSERT_TRUE(run(ben_.conversations->open(secret, true, "", ben_page)).has_value());
@@ -222,6 +231,29 @@ TEST_F(ManagementOnDevserver, ARemovedMemberCannotReadWhatFollowsInASecureChat) 
     const auto texts = texts_in(ben_, secret);
     EXPECT_NE(std::ranges::find(texts, "after"), texts.end());
 
+    // A device whose stored record predates the new key (it was away) finds the new key when it
+    // opens the conversation from that copy.
+    ben_.keys->forget_all();
+    ben_.store.run_blocking(
+        [&](store::SyncStore& sync) { sync.set(store::Record::Chats, info_key, ben_old_record); });
+    const auto stale_open = run(ben_.conversations->open(secret, false, "", {}));
+    ASSERT_TRUE(stale_open.has_value());
+    std::vector<std::string> shown;
+    for (const auto& view : stale_open.value().messages) {
+        shown.push_back(view.kind == "message" ? view.html : view.kind);
+    }
+    EXPECT_NE(std::ranges::find(shown, "after"), shown.end());
+
+    // Cat's stored record still names the old key: reopening from it shows the new message as
+    // undecryptable, never its text.
+    ASSERT_TRUE(run(ann_.conversations->send(secret, "later", std::nullopt, {})).has_value());
+    const auto cat_view = run(cat_.conversations->open(secret, false, "", {}));
+    if (cat_view.has_value()) {
+        for (const auto& view : cat_view.value().messages) {
+            EXPECT_NE(view.html, "later");
+        }
+    }
+
     // The removal notice names Cat and is encrypted with the new key.
     const auto ann_chat = run(chats::load_chat(ann_.api, secret, false, {}));
     ASSERT_TRUE(ann_chat.has_value());
@@ -237,6 +269,96 @@ TEST_F(ManagementOnDevserver, ARemovedMemberCannotReadWhatFollowsInASecureChat) 
         }
     }
     EXPECT_TRUE(notice_found);
+}
+
+// What was written before a key change stays readable for everyone who held the earlier key:
+// the members who stay read it from a fetch and from their stored copies, the removed member
+// reads it but nothing after. A device that never held the earlier key (only the new one came
+// from the service) shows it as undecryptable.
+TEST_F(ManagementOnDevserver, MessagesBeforeAKeyChangeStayReadable) {
+    make_key_pairs();
+    const std::string secret = chat({ben_.username, cat_.username}, true);
+    ASSERT_FALSE(secret.empty());
+    const auto first = run(ann_.conversations->send(secret, "draft", std::nullopt, {}));
+    ASSERT_TRUE(first.has_value());
+    const std::int64_t first_id = first.value().message_id;
+    ASSERT_TRUE(run(message_actions::start_edit(ann_.actions, secret, first_id, {})).has_value());
+    ASSERT_TRUE(
+        run(message_actions::save_edit(ann_.actions, secret, first_id, "first", {})).has_value());
+    for (Client* reader : {&ben_, &cat_}) {
+        const auto texts = texts_in(*reader, secret);
+        EXPECT_EQ(std::ranges::count(texts, "first"), 1) << reader->username;
+    }
+    ASSERT_TRUE(run(remove_participant(ann_.management, secret, cat_.username, {})).has_value());
+    ASSERT_TRUE(run(ann_.conversations->send(secret, "second", std::nullopt, {})).has_value());
+
+    const auto reads = [](const std::vector<std::string>& texts, const std::string& text) {
+        return std::ranges::find(texts, text) != texts.end();
+    };
+    const auto reopened = [&](Client& who) {
+        who.keys->forget_all();
+        const auto opened = run(who.conversations->open(secret, false, "", {}));
+        std::vector<std::string> texts;
+        if (opened.has_value()) {
+            for (const auto& view : opened.value().messages) {
+                texts.push_back(view.kind == "message" ? view.html : view.kind);
+            }
+        }
+        return texts;
+    };
+    for (Client* member : {&ann_, &ben_}) {
+        const auto fetched = texts_in(*member, secret);
+        EXPECT_TRUE(reads(fetched, "first") && reads(fetched, "second")) << member->username;
+        const auto stored = reopened(*member);
+        EXPECT_TRUE(reads(stored, "first") && reads(stored, "second")) << member->username;
+    }
+    // The edit history written under the earlier key reads too.
+    ben_.keys->forget_all();
+    const auto edits = run(message_actions::history(ben_.actions, secret, first_id, {}));
+    ASSERT_TRUE(edits.has_value());
+    ASSERT_EQ(edits.value().entries.size(), 1U);
+    EXPECT_FALSE(edits.value().entries[0].undecryptable);
+    EXPECT_EQ(edits.value().entries[0].text, "draft");
+
+    // Only wrapped forms are kept, never a key in the clear.
+    const std::string earlier_key =
+        store::keys::chat_key(secret, store::keys::ChatPart::EarlierKeys);
+    const json kept = ben_.store.run_blocking(
+        [&](store::SyncStore& sync) { return sync.get(store::Record::Chats, earlier_key); });
+    ASSERT_TRUE(kept.is_array());
+    EXPECT_EQ(kept.size(), 2U) << "the key before the change and the one after";
+    for (const json& wrapped : kept) {
+        EXPECT_GT(wrapped.get<std::string>().size(), 300U) << "an RSA-wrapped form";
+    }
+
+    // Cat (no longer let in to fetch the history) still holds the earlier key: it reads the
+    // first message as the service has it, never the second.
+    cat_.keys->forget_all();
+    const auto cat_chat = run(chats::load_chat(cat_.api, secret, false, {}));
+    ASSERT_TRUE(cat_chat.has_value());
+    json cat_rows = json::array();
+    for (const json& row : rows(secret)) {
+        cat_rows.push_back({{"content", json::parse(row["content"].get<std::string>())}});
+    }
+    messages::decrypt_records(cat_rows, run(cat_.keys->keys_for(cat_chat.value())));
+    std::vector<std::string> cat_texts;
+    for (const json& row : cat_rows) {
+        cat_texts.push_back(messages::is_encrypted(row["content"])
+                                ? std::string("undecryptable")
+                                : row["content"].value("text", std::string()));
+    }
+    EXPECT_TRUE(reads(cat_texts, "first"));
+    EXPECT_FALSE(reads(cat_texts, "second"));
+    EXPECT_TRUE(reads(cat_texts, "undecryptable"));
+
+    // Without the kept forms (a device signed in after the change) only the new key is known.
+    ben_.store.run_blocking(
+        [&](store::SyncStore& sync) { sync.remove(store::Record::Chats, earlier_key); });
+    ben_.keys->forget_all();
+    const auto new_device = texts_in(ben_, secret);
+    EXPECT_FALSE(reads(new_device, "first"));
+    EXPECT_TRUE(reads(new_device, "undecryptable"));
+    EXPECT_TRUE(reads(new_device, "second"));
 }
 
 TEST_F(ManagementOnDevserver, AFailedRemovalPostsNoNotice) {
@@ -276,6 +398,20 @@ TEST_F(ManagementOnDevserver, AnInviteeOfASecureChatAcceptsAndReadsTheHistory) {
     EXPECT_EQ(accepted.value().chat_id, secret);
     const auto texts = texts_in(ben_, secret);
     EXPECT_NE(std::ranges::find(texts, "history"), texts.end());
+
+    // An invitation still open when the key is replaced carries the new key.
+    const std::string rekeyed = chat({cat_.username}, true);
+    ASSERT_TRUE(run(invite(ann_.management, rekeyed, {ben_.username}, {})).has_value());
+    ASSERT_TRUE(run(remove_participant(ann_.management, rekeyed, cat_.username, {})).has_value());
+    ASSERT_TRUE(run(ann_.conversations->send(rekeyed, "fresh", std::nullopt, {})).has_value());
+    const auto open_invitations = run(participants(ann_.management, rekeyed, true, {}));
+    ASSERT_TRUE(open_invitations.has_value());
+    ASSERT_EQ(open_invitations.value().invited.size(), 1U);
+    ASSERT_TRUE(
+        run(accept_invitation(ben_.management, open_invitations.value().invited[0].invite_id, {}))
+            .has_value());
+    const auto rekeyed_texts = texts_in(ben_, rekeyed);
+    EXPECT_NE(std::ranges::find(rekeyed_texts, "fresh"), rekeyed_texts.end());
 
     // A cancelled invitation leaves the list; a rejected one cannot be accepted.
     const auto again = run(invite(ann_.management, secret, {"mgmt_nobody_has_this_name"}, {}));

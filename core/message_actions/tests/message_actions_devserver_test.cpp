@@ -100,6 +100,7 @@ class MessageActionsOnDevserver : public ::testing::Test {
         const auto created = run(
             chats::create_chat(ann_.chats,
                                contract::chats::ChatsCreate::Params{.name = name,
+                                                                    .description = "Plans",
                                                                     .participants = {ben_.username},
                                                                     .is_public = is_public,
                                                                     .is_secure = secure},

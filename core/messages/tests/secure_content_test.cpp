@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "crypto/random.h"
 
@@ -81,6 +82,43 @@ TEST_F(SecureContent, RecordsThatDoNotDecryptKeepTheirEncryptedContent) {
     EXPECT_EQ(records[0]["content"], content_);
     EXPECT_EQ(records[1]["content"], broken);
     EXPECT_EQ(records[2]["content"]["text"], "plain");
+}
+
+TEST_F(SecureContent, SeveralKeysAreTriedInOrder) {
+    const auto secure = [](const crypto::Bytes& bytes) {
+        return crypto::SecureBytes(bytes.begin(), bytes.end());
+    };
+    const crypto::SecureBytes current = secure(crypto::random_bytes(32));
+    const crypto::SecureBytes earlier = secure(key_);
+    const json written_before = encrypt_content(content_, key_);
+    struct Case {
+        const char* name;
+        std::vector<crypto::SecureBytes> keys;
+        bool reads;
+    };
+    const std::vector<Case> cases = {
+        {"the current key, then the earlier one", {current, earlier}, true},
+        {"the earlier one alone", {earlier}, true},
+        {"only the current key", {current}, false},
+        {"no key", {}, false},
+    };
+    for (const Case& c : cases) {
+        const auto plain = decrypt_content(written_before, c.keys);
+        EXPECT_EQ(plain.has_value(), c.reads) << c.name;
+        if (plain) {
+            EXPECT_EQ(*plain, content_) << c.name;
+        }
+    }
+    EXPECT_EQ(decrypt_content(content_, std::vector<crypto::SecureBytes>{}), content_);
+
+    json records =
+        json::array({{{"content", written_before}},
+                     {{"content", encrypt_content(content_, current)}},
+                     {{"content", encrypt_content(content_, crypto::random_bytes(32))}}});
+    decrypt_records(records, std::vector<crypto::SecureBytes>{current, earlier});
+    EXPECT_EQ(records[0]["content"], content_);
+    EXPECT_EQ(records[1]["content"], content_);
+    EXPECT_TRUE(is_encrypted(records[2]["content"])) << "kept as it came";
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ enum class ChatPart {
     GalleryAudios,
     GalleryFiles,
     Draft,
+    EarlierKeys,
 };
 
 [[nodiscard]] constexpr std::string_view chat_part_suffix(ChatPart part) {
@@ -81,6 +82,8 @@ enum class ChatPart {
             return "_gallery_files";
         case ChatPart::Draft:
             return "_draft";
+        case ChatPart::EarlierKeys:
+            return "_earlier_keys";
     }
     return {};
 }

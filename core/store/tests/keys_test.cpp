@@ -32,6 +32,7 @@ TEST(KeyPatterns, BuildTheStoredKeyNames) {
         {chat_key("7", ChatPart::UnreadMessagesCount), "stored_chats_chat_7_unread_messages_count"},
         {chat_key("7", ChatPart::GalleryAudios), "stored_chats_chat_7_gallery_audios"},
         {chat_key("7", ChatPart::Draft), "stored_chats_chat_7_draft"},
+        {chat_key("7", ChatPart::EarlierKeys), "stored_chats_chat_7_earlier_keys"},
         {account_user_key("ann"), "stored_account_user_ann"},
         {account_user_digital_id_key("ann"), "stored_account_user_ann_digital_id"},
         {blog_key("3", BlogPart::Subscribers), "stored_blogs_blog_3_subscribers"},
