@@ -2,28 +2,10 @@
 // incoming-call poll opens the ringing view; a declined call is "Dropped" for the caller, one never
 // answered "Missed" for the callee, and an accepted one shows its duration in both histories. A
 // `call` frame ending the open room returns to the history; a frame of another room does nothing.
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 
-import { checkAccessibility, startDevserver, useSignedInClients, type RunningDevserver, type SignedInClient } from './support';
-
-// The scripts build the client with the local devserver's usual address as its meeting server. The
-// tests' devserver listens elsewhere, so a devserver at that address serves the stand-in meeting
-// script and page (they need nothing of its accounts) unless one runs there already.
-const meetingServer = 'http://127.0.0.1:8787';
-let meetingDevserver: RunningDevserver | undefined;
-beforeAll(async () => {
-  const served = await fetch(`${meetingServer}/external_api.js`).then(
-    (answer) => answer.ok,
-    () => false,
-  );
-  if (!served) {
-    meetingDevserver = await startDevserver({ port: Number(new URL(meetingServer).port) });
-  }
-});
-afterAll(async () => {
-  await meetingDevserver?.stop();
-});
+import { checkAccessibility, useSignedInClients, type SignedInClient } from './support';
 
 const testId = (id: string) => `[data-testid="${id}"]`;
 const pageReady = (page: Page) => page.evaluate(() => document.documentElement.dataset.pageReady);
