@@ -29,12 +29,6 @@ using store::Record;
 using store::keys::chat_key;
 using store::keys::ChatPart;
 
-// Every stored list a deleted chat leaves.
-constexpr std::array kEveryList = {
-    sk::kPersonal,        sk::kPublic,           sk::kEvents,    sk::kEventsFuture,
-    sk::kEventsPast,      sk::kEventsRepeatable, sk::kFavorites, sk::kFavoritesPersonal,
-    sk::kFavoritesPublic, sk::kFavoritesEvents};
-
 Error refusal(std::string message) {
     return Error{.status = 0, .message = std::move(message), .body = nullptr};
 }
@@ -337,7 +331,7 @@ std::string product_image(const json& product) {
 }
 
 Task<> forget_chat(net::ApiContext& api, const std::string& chat_id) {
-    for (const std::string_view key : kEveryList) {
+    for (const std::string_view key : sk::kEveryList) {
         json list = co_await api.store.get(Record::Chats, key);
         if (list.is_array()) {
             chats::remove_chat(list, chat_id);

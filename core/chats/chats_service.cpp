@@ -27,12 +27,6 @@ using store::Record;
 using store::keys::chat_key;
 using store::keys::ChatPart;
 
-// Every stored list a chat's flags are kept in.
-constexpr std::array kEveryList = {
-    sk::kPersonal,        sk::kPublic,           sk::kEvents,    sk::kEventsFuture,
-    sk::kEventsPast,      sk::kEventsRepeatable, sk::kFavorites, sk::kFavoritesPersonal,
-    sk::kFavoritesPublic, sk::kFavoritesEvents};
-
 Task<json> stored(net::ApiContext& api, std::string_view key) {
     co_return co_await api.store.get(Record::Chats, key);
 }
@@ -213,7 +207,7 @@ Task<Result<json>> fetch_and_store_chat(net::ApiContext& api, const std::string&
 // Sets a flag on the chat in every stored list and in its stored record.
 Task<> store_flag(net::ApiContext& api, const std::string& chat_id, std::string_view flag,
                   bool value) {
-    for (const std::string_view key : kEveryList) {
+    for (const std::string_view key : sk::kEveryList) {
         json list = co_await stored(api, key);
         if (list.is_array()) {
             set_flag(list, chat_id, flag, value);

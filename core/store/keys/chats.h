@@ -1,6 +1,7 @@
 // Keys of the storedChats record: chat lists and per-chat caches.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@ inline constexpr std::string_view kFavorites = "stored_chats_favorites";
 inline constexpr std::string_view kFavoritesPersonal = "stored_chats_favorites_personal";
 inline constexpr std::string_view kFavoritesPublic = "stored_chats_favorites_public";
 inline constexpr std::string_view kFavoritesEvents = "stored_chats_favorites_events";
+
+// Every stored chat list: a chat's flags are kept in each, and a deleted chat leaves them all.
+inline constexpr std::array kEveryList = {
+    kPersonal,        kPublic,           kEvents,    kEventsFuture,
+    kEventsPast,      kEventsRepeatable, kFavorites, kFavoritesPersonal,
+    kFavoritesPublic, kFavoritesEvents};
 
 // The messages written but not yet taken by the service, in the order they were written:
 // [{local_id, chat_id, content, state, attempted, refused, created}].
