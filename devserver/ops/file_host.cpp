@@ -1,6 +1,8 @@
 // The storage service's public file host: GET and HEAD of /sfs/<owner>/<day>/<upload id>/<stored
 // name> (any Host header), with single byte ranges (206 and Content-Range; 416 when no byte of
-// the file is in the range). Files are streamed from disk, never read whole.
+// the file is in the range). Files are streamed from disk, never read whole. The files are public
+// (whoever has a link may fetch it) and no credentials are involved, so any page may read them
+// (Access-Control-Allow-Origin: *), e.g. to draw a voice message's waveform.
 #include <string>
 #include <variant>
 
@@ -23,7 +25,9 @@ HttpResponse serve_stored_file(Call& call) {
     HttpResponse response{
         .status = 200,
         .content_type = file->mime,
-        .headers = {{"Accept-Ranges", "bytes"}, {"X-Content-Type-Options", "nosniff"}},
+        .headers = {{"Accept-Ranges", "bytes"},
+                    {"X-Content-Type-Options", "nosniff"},
+                    {"Access-Control-Allow-Origin", "*"}},
         .file = FileBody{
             .path = call.state.files.file_path(file->stored_name), .offset = 0, .length = size}};
     const auto range = resolve_range(call.request.range, size);

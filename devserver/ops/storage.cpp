@@ -79,18 +79,15 @@ std::int64_t query_integer(const Call& call, std::string_view name, std::int64_t
 
 HttpResponse upload_whole(Call& call, bool convert) {
     const auto file = uploaded_file(call);
-    const auto upload_id = new_upload_id();
-    const auto path = call.state.files.upload_path(upload_id);
-    write_bytes(path, file.bytes, false);
-    const auto stored = keep_file(
-        call.state,
+    const auto stored = keep_bytes(
+        call.state.db, call.state.files,
         ReceivedFile{.owner_id = call.signed_in().id,
-                     .upload_id = upload_id,
+                     .upload_id = new_upload_id(),
                      .original_name = file.file_name,
                      .mime = stored_mime(file.content_type, stored_extension(file.file_name)),
                      .convert = convert},
-        path);
-    return ok({{"link", link_of(call.state, stored)}});
+        file.bytes);
+    return ok({{"link", link_of(call.state.files, stored)}});
 }
 
 HttpResponse upload_file(Call& call) {
@@ -196,14 +193,14 @@ HttpResponse upload_chunk(Call& call, bool convert) {
             if (!stored) {
                 throw bad_request("id", "The file of this upload was replaced.");
             }
-            return ok({{"id", upload.upload_id}, {"link", link_of(call.state, *stored)}});
+            return ok({{"id", upload.upload_id}, {"link", link_of(call.state.files, *stored)}});
         }
         add_chunk(call, upload, chunk, file.bytes);
     }
 
     Json answer{{"id", upload.upload_id}};
     if (chunk == total - 1) {
-        const auto stored = keep_file(call.state,
+        const auto stored = keep_file(call.state.db, call.state.files,
                                       ReceivedFile{.owner_id = upload.owner_id,
                                                    .upload_id = upload.upload_id,
                                                    .original_name = upload.original_name,
@@ -211,7 +208,7 @@ HttpResponse upload_chunk(Call& call, bool convert) {
                                                    .convert = upload.convert},
                                       call.state.files.upload_path(upload.upload_id));
         upload.stored_name = stored.stored_name;
-        answer["link"] = link_of(call.state, stored);
+        answer["link"] = link_of(call.state.files, stored);
     }
     save_upload(call.state.db, upload);
     return ok(answer);
@@ -241,25 +238,22 @@ HttpResponse update_file(Call& call) {
                                          "permission_denied"));
     }
     const auto file = uploaded_file(call);
-    const auto upload_id = new_upload_id();
-    const auto path = call.state.files.upload_path(upload_id);
-    write_bytes(path, file.bytes, false);
-    const auto stored = keep_file(
-        call.state,
+    const auto stored = keep_bytes(
+        call.state.db, call.state.files,
         ReceivedFile{.owner_id = old->owner_id,
-                     .upload_id = upload_id,
+                     .upload_id = new_upload_id(),
                      .original_name = file.file_name,
                      .mime = stored_mime(file.content_type, stored_extension(file.file_name))},
-        path);
+        file.bytes);
     delete_stored_file(call.state.db, old->stored_name);
     std::error_code ignored;
     std::filesystem::remove(call.state.files.file_path(old->stored_name), ignored);
     log_line("replaced " + link_path(*old) + " by " + link_path(stored));
-    return ok({{"link", link_of(call.state, stored)}});
+    return ok({{"link", link_of(call.state.files, stored)}});
 }
 
 Json stored_file_json(const State& state, const StoredFile& file) {
-    return {{"link", link_of(state, file)},
+    return {{"link", link_of(state.files, file)},
             {"stored_name", file.stored_name},
             {"name", file.original_name},
             {"owner_id", file.owner_id},

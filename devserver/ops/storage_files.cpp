@@ -8,11 +8,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "devserver/db.h"
 #include "devserver/file_digest.h"
+#include "devserver/file_store.h"
 #include "devserver/image_size.h"
 #include "devserver/log.h"
 #include "devserver/request_log.h"
-#include "devserver/state.h"
 
 namespace corvexa::devserver {
 namespace {
@@ -126,7 +127,8 @@ std::string stored_mime(std::string_view part_type, std::string_view extension) 
     return known == kKnownTypes.end() ? "application/octet-stream" : std::string(known->mime);
 }
 
-StoredFile keep_file(State& state, const ReceivedFile& file, const std::filesystem::path& source) {
+StoredFile keep_file(Database& db, const FileStore& files, const ReceivedFile& file,
+                     const std::filesystem::path& source) {
     const auto extension = file.convert ? std::string("mp4") : stored_extension(file.original_name);
     std::string stored_name = new_uuid();
     if (!file.convert) {
@@ -135,7 +137,7 @@ StoredFile keep_file(State& state, const ReceivedFile& file, const std::filesyst
         }
     }
     stored_name += "." + extension;
-    const auto target = state.files.file_path(stored_name);
+    const auto target = files.file_path(stored_name);
     std::filesystem::rename(source, target);
 
     const auto now = std::chrono::system_clock::now();
@@ -147,14 +149,21 @@ StoredFile keep_file(State& state, const ReceivedFile& file, const std::filesyst
                       .mime = file.convert ? std::string("video/mp4") : file.mime,
                       .size = static_cast<std::int64_t>(std::filesystem::file_size(target)),
                       .sha256 = sha256_of_file(target)};
-    insert_stored_file(state.db, stored, unix_now());
+    insert_stored_file(db, stored, unix_now());
     log_line("stored " + link_path(stored) + " " + std::to_string(stored.size) + " bytes sha256 " +
              stored.sha256);
     return stored;
 }
 
-std::string link_of(const State& state, const StoredFile& file) {
-    return state.files.public_base() + link_path(file);
+StoredFile keep_bytes(Database& db, const FileStore& files, const ReceivedFile& file,
+                      std::string_view bytes) {
+    const auto path = files.upload_path(file.upload_id);
+    write_bytes(path, bytes, false);
+    return keep_file(db, files, file, path);
+}
+
+std::string link_of(const FileStore& files, const StoredFile& file) {
+    return files.public_base() + link_path(file);
 }
 
 void write_bytes(const std::filesystem::path& path, std::string_view bytes, bool append) {

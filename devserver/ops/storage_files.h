@@ -12,7 +12,8 @@
 
 namespace corvexa::devserver {
 
-struct State;
+class Database;
+class FileStore;
 
 // 32 hex characters.
 [[nodiscard]] std::string new_upload_id();
@@ -36,10 +37,14 @@ struct ReceivedFile {
 
 // Moves `source` (a file under the store's folder) to its stored name, records it and logs
 // "stored <link path> <size> bytes sha256 <hex>".
-StoredFile keep_file(State& state, const ReceivedFile& file, const std::filesystem::path& source);
+StoredFile keep_file(Database& db, const FileStore& files, const ReceivedFile& file,
+                     const std::filesystem::path& source);
+// The same for bytes at hand (written under `file.upload_id` first).
+StoredFile keep_bytes(Database& db, const FileStore& files, const ReceivedFile& file,
+                      std::string_view bytes);
 
 // The file's link: the store's public base and its link path.
-[[nodiscard]] std::string link_of(const State& state, const StoredFile& file);
+[[nodiscard]] std::string link_of(const FileStore& files, const StoredFile& file);
 
 // Writes (or appends) bytes; throws std::runtime_error when that fails.
 void write_bytes(const std::filesystem::path& path, std::string_view bytes, bool append);
