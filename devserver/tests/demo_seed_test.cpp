@@ -12,12 +12,12 @@
 #include "devserver/demo_seed.h"
 #include "devserver/file_store.h"
 #include "devserver/image_size.h"
-#include "devserver/ops/storage_store.h"
 #include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
 #include "devserver/ops/message_marks.h"
 #include "devserver/ops/poll_store.h"
+#include "devserver/ops/storage_store.h"
 #include "devserver/schema.h"
 
 namespace corvexa::devserver {
@@ -161,8 +161,8 @@ TEST(DemoSeed, TheFirstRunShowsConversationsWithSomethingUnread) {
     }
     EXPECT_EQ(two_pictures, 1U);
     std::ranges::sort(types);
-    EXPECT_EQ(types, (std::vector<std::string>{"audio", "file", "image", "image", "image",
-                                               "image"}));
+    EXPECT_EQ(types,
+              (std::vector<std::string>{"audio", "file", "image", "image", "image", "image"}));
     auto invited = db.prepare("SELECT COUNT(*) FROM chat_invitations WHERE chat_id = ?");
     invited.bind_all(club->id);
     ASSERT_TRUE(invited.step());
