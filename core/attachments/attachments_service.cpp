@@ -186,12 +186,15 @@ Task<> AttachmentsService::ensure_loaded() {
 
 Task<> AttachmentsService::save_lists() {
     store::Store& store = services_.api.store;
-    co_await store.set(store::Record::Attachments, stored::kAttachments, write_attachments(lists_));
-    co_await store.set(store::Record::Attachments, stored::kChunk, write_positions(lists_));
+    json attachments = write_attachments(lists_);
+    json positions = write_positions(lists_);
+    co_await store.set(store::Record::Attachments, stored::kAttachments, std::move(attachments));
+    co_await store.set(store::Record::Attachments, stored::kChunk, std::move(positions));
 }
 
 Task<> AttachmentsService::save_held() {
-    co_await services_.api.store.set(store::Record::Attachments, kHeldKey, held_to_json(held_));
+    json held = held_to_json(held_);
+    co_await services_.api.store.set(store::Record::Attachments, kHeldKey, std::move(held));
 }
 
 // ---------------------------------------------------------------------------------------------
