@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "attachments/attachments_service.h"
 #include "attachments/chunk_files.h"
@@ -449,6 +450,19 @@ TEST_F(AttachmentsOnDevserver, APermanentFailureShowsFailedAndARetryFinishes) {
         return ann_.shown_upload_state(message_id) == "failed";
     })) << "the open conversation shows the message failed";
     EXPECT_EQ(stored_message(chat_id, message_id)["content"]["text"], "files") << "the text stays";
+
+    // Another device of Ann's holds no file: opening the chat there leaves the item alone.
+    Client other_device{loop_, http_, server_, pool_, ann_.username};
+    (void)server_.served(false);
+    ASSERT_TRUE(run(other_device.conversations->open(chat_id, true, "", {})).has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const std::string& line : server_.served(false)) {
+        EXPECT_FALSE(line.starts_with("PATCH") || line.starts_with("POST /api-sfs")) << line;
+    }
+    const json item = stored_message(chat_id, message_id)["content"]["media"][0];
+    EXPECT_EQ(item["status"], "uploading") << "never stripped";
+    EXPECT_EQ(item["id"], id);
+    other_device.stop();
 
     server_.dev(net::HttpMethod::Delete, "/dev/faults");
     ASSERT_TRUE(run(ann_.attachments->retry(chat_id, message_id)).has_value());
