@@ -363,6 +363,26 @@ TEST_F(AttachmentsOnDevserver, TheComposerKeepsFilesByIdAndRefusesWhatDoesNotFit
     EXPECT_TRUE(run(ann_.attachments->composer(chat_id)).attachments.empty());
 }
 
+TEST_F(AttachmentsOnDevserver, AtTheFirstUseAfterAStartFilesOfNothingGo) {
+    const std::string chat_id = "12";
+    const std::string held = pick(chat_id, "held.bin", "", random_bytes(100, 13));
+    const std::string kept = pick(chat_id, "kept.bin", "", random_bytes(100, 14));
+    // Held for an outbox message that was never written (the app stopped in between).
+    ASSERT_TRUE(run(ann_.attachments->hold_for_send(chat_id, {held}, "lost")).has_value());
+    ASSERT_TRUE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), held, 0)));
+
+    ann_.stop();
+    ann_.start();
+    EXPECT_TRUE(run(ann_.attachments->lists()).messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), held, 0)));
+    EXPECT_FALSE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), kept, 0)))
+        << "the composer lives in memory: its files go with it";
+    const json stored = ann_.store.run_blocking([](store::SyncStore& sync) {
+        return sync.get(store::Record::Attachments, "stored_attachments_sending");
+    });
+    EXPECT_TRUE(stored.empty()) << stored.dump();
+}
+
 TEST_F(AttachmentsOnDevserver, AFileOfThreeChunksUploadsAndTheMessageGetsItsLink) {
     const std::string chat_id = chat();
     const std::string bytes = random_bytes(5 * 1024 * 1024, 1);
