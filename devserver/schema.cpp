@@ -216,6 +216,17 @@ CREATE TABLE IF NOT EXISTS message_history (
     changed_at       INTEGER NOT NULL,
     previous_content TEXT NOT NULL
 );
+-- Media a message's author listed when its links were filled in (an update's gallery_list): the
+-- gallery learns of them even where the content is encrypted.
+CREATE TABLE IF NOT EXISTS chat_gallery (
+    id         INTEGER PRIMARY KEY,
+    chat_id    INTEGER NOT NULL REFERENCES chats(id) ON DELETE CASCADE,
+    message_id INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+    type       TEXT NOT NULL,
+    file       TEXT NOT NULL,
+    added_at   INTEGER NOT NULL,
+    UNIQUE (chat_id, file)
+);
 -- A member who has just left may still post the one notice that says so.
 CREATE TABLE IF NOT EXISTS chat_departures (
     chat_id    INTEGER NOT NULL REFERENCES chats(id) ON DELETE CASCADE,

@@ -199,6 +199,24 @@ HttpResponse gallery(Call& call) {
                              {"creation_datetime", statement.integer(2)}});
         }
     }
+    // What the authors listed when their uploads finished, which an encrypted content hides.
+    auto listed = db.prepare(
+        "SELECT g.id, g.file, g.added_at FROM chat_gallery g JOIN messages m ON m.id = "
+        "g.message_id WHERE g.chat_id = ? AND g.type = ? AND m.is_deleted = 0 ORDER BY g.id");
+    listed.bind_all(chat.id, type);
+    while (listed.step()) {
+        const std::string file = listed.text(1);
+        const bool shown = std::any_of(items.begin(), items.end(),
+                                       [&](const Json& item) { return item["file"] == file; });
+        if (!shown) {
+            // Apart from the ids of the items read from contents (message id * 100 + position).
+            constexpr std::int64_t kListedIds = std::int64_t{1} << 40;
+            items.push_back({{"id", kListedIds + listed.integer(0)},
+                             {"file", file},
+                             {"poster", ""},
+                             {"creation_datetime", listed.integer(2)}});
+        }
+    }
     return ok(items);
 }
 

@@ -3,6 +3,8 @@
 // and the search in one chat. Every change goes out as the message's new record to the members'
 // `messages` sockets, each with their own reactions and bookmark marked.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "devserver/db.h"
 #include "devserver/ops/chat_access.h"
@@ -85,12 +87,52 @@ const Json& object_field(const Call& call, std::string_view field) {
     return *value;
 }
 
+// An update's gallery_list: the media whose links the update fills in, [{type, file}]. Entries of
+// another type, or without a link, are refused whole.
+std::vector<std::pair<std::string, std::string>> gallery_entries(const Call& call) {
+    const auto& body = body_object(call);
+    const auto list = body.find("gallery_list");
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (list == body.end() || list->is_null()) {
+        return entries;
+    }
+    constexpr std::size_t kMostEntries = 100;
+    constexpr std::size_t kLongestLink = 2048;
+    if (!list->is_array() || list->size() > kMostEntries) {
+        throw bad_request("gallery_list", "Expected a list of at most 100 media entries.");
+    }
+    for (const Json& entry : *list) {
+        const std::string type = entry.is_object() ? entry.value("type", "") : "";
+        const std::string file = entry.is_object() ? entry.value("file", "") : "";
+        if ((type != "image" && type != "video" && type != "audio" && type != "file") ||
+            file.empty() || file.size() > kLongestLink) {
+            throw bad_request("gallery_list", "Each entry needs a media type and a link.");
+        }
+        entries.emplace_back(type, file);
+    }
+    return entries;
+}
+
+// An update with not_update true fills in what the message was sent without (the links of its
+// uploads): it is not an edit. Its gallery_list goes to the chat's gallery.
 HttpResponse update_message(Call& call) {
     const Chat chat = member_chat(call);
     const Stored message = own_message(call, chat);
     const Json& content = object_field(call, "content");
-    call.state.db.execute("UPDATE messages SET content = ?, is_edited = 1 WHERE id = ?",
-                          content.dump(), message.id);
+    const auto& body = body_object(call);
+    const auto flag = body.find("not_update");
+    const bool filling_in = flag != body.end() && flag->is_boolean() && flag->get<bool>();
+    const auto gallery = gallery_entries(call);
+    call.state.db.execute(
+        "UPDATE messages SET content = ?, is_edited = CASE WHEN ? THEN is_edited ELSE 1 END "
+        "WHERE id = ?",
+        content.dump(), filling_in ? 1 : 0, message.id);
+    for (const auto& [type, file] : gallery) {
+        call.state.db.execute(
+            "INSERT OR IGNORE INTO chat_gallery (chat_id, message_id, type, file, added_at) "
+            "VALUES (?, ?, ?, ?, ?)",
+            chat.id, message.id, type, file, unix_now());
+    }
     message_changed(call.state, chat.id, message.id);
     return ok(*message_json(call.state.db, chat.id, message.id, call.signed_in().id));
 }

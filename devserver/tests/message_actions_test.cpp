@@ -221,5 +221,47 @@ TEST_F(MessageActions, SearchFindsTextInEitherOrderButNeverDeletedOrEncryptedCon
         404);
 }
 
+TEST_F(MessageActions, FillingInUploadedLinksIsNoEditAndListsTheMediaInTheGallery) {
+    const std::string link = "http://media.test-api.localhost:8787/sfs/1/2026-12-16/u1/a.jpg";
+    const Json content = {
+        {"text", "hello"},
+        {"media", {{{"id", "m1"}, {"type", "image"}, {"status", "upload"}, {"url", link}}}}};
+    const auto filled = send(Method::patch, at("update/"),
+                             {{"content", content},
+                              {"not_update", true},
+                              {"gallery_list", {{{"type", "image"}, {"file", link}}}}},
+                             ann_);
+    ASSERT_EQ(filled.status, 200) << filled.body;
+    EXPECT_EQ(filled.body["is_edited"], false);
+    EXPECT_EQ(filled.body["content"]["media"][0]["url"], link);
+
+    // An encrypted content hides its links: the gallery still has what the author listed.
+    const std::string hidden = "http://media.test-api.localhost:8787/sfs/1/2026-12-16/u2/b.wav";
+    ASSERT_EQ(send(Method::patch, at("update/"),
+                   {{"content", {{"encrypt_data", "00ab"}}},
+                    {"not_update", true},
+                    {"gallery_list", {{{"type", "audio"}, {"file", hidden}}}}},
+                   ann_)
+                  .status,
+              200);
+    const auto audio = send(
+        Method::get, "/api-general/chats/v1/chat/" + chat_ + "/gallery/audio/list/", nullptr, bob_);
+    ASSERT_EQ(audio.status, 200) << audio.body;
+    ASSERT_EQ(audio.body.size(), 1U) << audio.body;
+    EXPECT_EQ(audio.body[0]["file"], hidden);
+
+    for (const Json& list : {Json("x"), Json{{{"type", "pdf"}, {"file", link}}},
+                             Json{{{"type", "image"}, {"file", ""}}}}) {
+        EXPECT_EQ(send(Method::patch, at("update/"),
+                       {{"content", content}, {"not_update", true}, {"gallery_list", list}}, ann_)
+                      .status,
+                  400)
+            << list;
+    }
+    const auto edited =
+        send(Method::patch, at("update/"), {{"content", {{"text", "changed"}}}}, ann_);
+    EXPECT_EQ(edited.body["is_edited"], true);
+}
+
 }  // namespace
 }  // namespace corvexa::devserver
