@@ -19,8 +19,11 @@ const kindOf = (type: string): LocalAttachment['kind'] =>
         ? 'audio'
         : 'file';
 
-/** Answers attachments.* like the core; `refuse` names files whose add fails. */
-export function fakeAttachments(refuse: (name: string) => boolean = () => false) {
+/**
+ * Answers attachments.* like the core; `refuse` names files whose add fails, `beforeWrite` holds
+ * each slice's write until it resolves.
+ */
+export function fakeAttachments(refuse: (name: string) => boolean = () => false, beforeWrite: () => Promise<void> = async () => {}) {
   const kept = new Map<string, KeptFile>();
   let next = 0;
   const record = (id: string, name: string, mimeType: string, size: number): LocalAttachment => ({
@@ -46,7 +49,8 @@ export function fakeAttachments(refuse: (name: string) => boolean = () => false)
     kept.set(file.record.id, file);
     return file.record;
   });
-  fakeCore.answers.set('attachments.writeChunk', ({ id, index, data }) => {
+  fakeCore.answers.set('attachments.writeChunk', async ({ id, index, data }) => {
+    await beforeWrite();
     const file = kept.get(id);
     if (!file) {
       throw new Error('unknown attachment');
