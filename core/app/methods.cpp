@@ -65,6 +65,9 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
         .publish = api.publish_update,
     });
     media::add_media_methods(registry, media_cache, context.store);
+    const messages::Displayable displayable = [media_cache](std::string_view link) {
+        return media_cache->displayable(link);
+    };
     menus::add_menus_methods(registry, {.loop = context.loop,
                                         .api = api,
                                         .updates = context.updates,
@@ -72,8 +75,12 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
 
     // One set of chat keys: the list's previews, the conversation and what is sent share it.
     auto chat_keys = std::make_shared<chats::ChatKeys>(api.store, context.pool);
-    auto conversations = std::make_shared<messages::MessagesService>(messages::MessagesServices{
-        .api = api, .pool = context.pool, .loop = context.loop, .keys = chat_keys});
+    auto conversations = std::make_shared<messages::MessagesService>(
+        messages::MessagesServices{.api = api,
+                                   .pool = context.pool,
+                                   .loop = context.loop,
+                                   .keys = chat_keys,
+                                   .displayable = displayable});
     messages::add_messages_methods(registry, conversations);
     const std::weak_ptr<messages::MessagesService> weak_conversations = conversations;
     chats::add_chats_methods(
@@ -129,7 +136,8 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
             message_actions::MessageActionsServices{.api = api,
                                                     .keys = chat_keys,
                                                     .share_site = std::string(settings::kShareSite),
-                                                    .save_file = context.host.save_file}));
+                                                    .save_file = context.host.save_file,
+                                                    .displayable = displayable}));
     contacts::add_contacts_methods(
         registry, std::make_shared<contacts::ContactsServices>(
                       contacts::ContactsServices{.api = api,

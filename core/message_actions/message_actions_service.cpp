@@ -99,6 +99,7 @@ Task<> publish(Services& services, const std::string& chat_id, const json& recor
     const std::string username = co_await stored_username(services.api.store);
     const messages::ViewContext context{.username = username, .labels = labels};
     contract::messages::MessageView view = messages::message_view(record, context);
+    messages::show_media(view, services.displayable);
     view.state = "sent";
     services.api.publish_update(
         contract::messages::MessagesChangedUpdate{.chat_id = chat_id, .message = std::move(view)});
@@ -529,6 +530,7 @@ Task<Result<api::ChatSearchSearch::Result>> search(Services& services, std::stri
         if (view.kind != "message" && view.kind != "deleted") {
             continue;
         }
+        messages::show_media(view, services.displayable);
         result.results.push_back(api::FoundMessage{.message_id = view.message_id,
                                                    .chat_id = view.chat_id,
                                                    .author = view.author,

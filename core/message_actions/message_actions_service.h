@@ -14,6 +14,7 @@
 #include "chats/chat_keys.h"
 #include "contract/message_actions.h"
 #include "keys/save_file.h"
+#include "messages/message_view.h"
 #include "net/api_context.h"
 
 namespace corvexa::message_actions {
@@ -25,6 +26,8 @@ struct MessageActionsServices {
     std::shared_ptr<chats::ChatKeys> keys;
     std::string share_site;
     keys::SaveFilePicker save_file;  // none: media cannot be saved
+    // How media links may be shown now (the media cache); none: as they are.
+    messages::Displayable displayable = {};
 };
 
 using Services = MessageActionsServices;

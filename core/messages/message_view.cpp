@@ -1,5 +1,6 @@
 #include "messages/message_view.h"
 
+#include "attachments/attachment_rules.h"
 #include "chats/chat_record.h"
 #include "dates/label_items.h"
 #include "messages/linkify.h"
@@ -64,7 +65,57 @@ std::string kind_of(const json& record, const json& content) {
     return "hidden";
 }
 
+std::string shown(const Displayable& displayable, const std::string& link) {
+    if (link.empty() || !displayable) {
+        return link;
+    }
+    return displayable(link);
+}
+
 }  // namespace
+
+std::vector<api::MediaView> media_views(const json& media) {
+    std::vector<api::MediaView> views;
+    if (!media.is_array()) {
+        return views;
+    }
+    for (const json& item : media) {
+        if (!item.is_object()) {
+            continue;
+        }
+        const std::string link = text_of(member(item, "url"));
+        const std::string status = text_of(member(item, "status"));
+        const bool uploading = link.empty() || status == "uploading" || status == "loading";
+        std::string poster = text_of(member(item, link.empty() ? "img" : "poster"));
+        api::MediaView view{
+            .id = chats::id_text(member(item, "id")),
+            .kind = attachments::known_kind(text_of(member(item, "type"))),
+            .url = uploading ? std::string() : link,
+            .poster = std::move(poster),
+            .uploading = uploading,
+            .width = std::nullopt,
+            .height = std::nullopt,
+            .file_name = uploading ? std::string() : attachments::last_segment(link)};
+        if (!uploading) {
+            if (const auto size = attachments::display_size(link)) {
+                view.width = size->width;
+                view.height = size->height;
+            }
+        }
+        views.push_back(std::move(view));
+    }
+    return views;
+}
+
+void show_media(api::MessageView& view, const Displayable& displayable) {
+    if (!displayable) {
+        return;
+    }
+    for (api::MediaView& item : view.media) {
+        item.url = shown(displayable, item.url);
+        item.poster = shown(displayable, item.poster);
+    }
+}
 
 std::string action_code(std::string_view action) {
     if (action == "created chat") {
@@ -94,7 +145,8 @@ api::MessageView message_view(const json& record, const ViewContext& context) {
         .author_avatar = text_of(member(record, "author_avatar")),
         .is_own = !author.empty() && author == context.username,
         .kind = kind_of(record, content),
-        .media = nullptr,
+        .media = {},
+        .upload_state = "none",
         .quote = nullptr,
         .forward = nullptr,
         .poll = nullptr,
@@ -124,7 +176,7 @@ api::MessageView message_view(const json& record, const ViewContext& context) {
         return view;
     }
     view.html = linkify(text_of(member(content, "text")));
-    view.media = or_null(member(content, "media"));
+    view.media = media_views(member(content, "media"));
     view.quote = or_null(member(content, "quote"));
     view.forward = or_null(member(content, "forward"));
     view.ogp = or_null(member(content, "ogp"));

@@ -287,6 +287,9 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
     }
     open->early.clear();
     open->loaded = true;
+    for (api::MessageView& view : conversation.messages) {
+        finish_view(view);
+    }
     if (scope.cancelled()) {
         co_return NoResult{};
     }
@@ -498,7 +501,12 @@ Task<api::MessageView> MessagesService::view_of(const json& record,
     api::MessageView view = message_view(record, context);
     view.local_id = std::move(local_id);
     view.state = std::move(state);
+    finish_view(view);
     co_return view;
+}
+
+void MessagesService::finish_view(api::MessageView& view) const {
+    show_media(view, services_.displayable);
 }
 
 Task<api::MessageView> MessagesService::entry_view(const OutboxEntry& waiting) {

@@ -19,6 +19,7 @@
 #include "base/thread_pool.h"
 #include "chats/chat_keys.h"
 #include "contract/messages.h"
+#include "messages/message_view.h"
 #include "messages/outbox.h"
 #include "messages/read_marks.h"
 #include "messages/serial_queue.h"
@@ -34,6 +35,8 @@ struct MessagesServices {
     ThreadPool& pool;
     LoopExecutor loop;
     std::shared_ptr<chats::ChatKeys> keys;
+    // How media links may be shown now (the media cache); none: as they are.
+    Displayable displayable = {};
     // How long the outbox waits between rounds while messages are pending.
     std::chrono::milliseconds retry_interval = std::chrono::seconds(10);
     std::chrono::milliseconds read_mark_quiet = std::chrono::milliseconds(1000);
@@ -97,6 +100,8 @@ class MessagesService : public std::enable_shared_from_this<MessagesService> {
     Task<api::MessageView> view_of(const nlohmann::json& record,
                                    std::optional<std::string> local_id, std::string state);
     Task<api::MessageView> entry_view(const OutboxEntry& entry);
+    // What a view needs from the loop: its media links as they may be shown now.
+    void finish_view(api::MessageView& view) const;
     void publish_message(const std::string& chat_id, api::MessageView view);
     void on_frame(const std::weak_ptr<Open>& weak, const std::string& text);
     void handle_frame(const std::shared_ptr<Open>& open, const std::string& text,

@@ -2,8 +2,8 @@
 // and the splash screen (navigation.contract.json declares them).
 #include <memory>
 
-#include "app/navigation/navigation_endpoints.h"
 #include "app/debug_log_forwarding.h"
+#include "app/navigation/navigation_endpoints.h"
 #include "app/navigation/navigation_methods.h"
 #include "app/navigation/navigation_rules.h"
 #include "app/navigation/truthy.h"
@@ -114,7 +114,9 @@ auto navigation_after(const NavigationServices& services) {
 
         spawn_detached(services.loop,
                        track_visit(services, tracking_body(visit_for(full_path)), scope));
-        co_return api::NavigationAfter::Result{.replace = std::move(replace)};
+        co_return api::NavigationAfter::Result{
+            .replace = std::move(replace),
+            .audio = std::string(audio_step_name(audio_step(full_path)))};
     };
 }
 

@@ -1,5 +1,7 @@
 #include "app/navigation/navigation_rules.h"
 
+#include <algorithm>
+
 namespace corvexa::app {
 
 LastUrlAction last_url_action(bool restore_application_state, std::string_view full_path) {
@@ -17,6 +19,31 @@ SessionCheck session_check(bool requires_auth, bool has_access_token, std::strin
         return SessionCheck::ValidateToken;
     }
     return path == "/out" ? SessionCheck::None : SessionCheck::SendToOut;
+}
+
+AudioStep audio_step(std::string_view full_path) {
+    const auto contains = [full_path](std::string_view part) {
+        return full_path.find(part) != std::string_view::npos;
+    };
+    constexpr std::string_view kKeeping[] = {"/timeline", "/account", "/events",
+                                             "/blogs",    "/chats",   "/calls"};
+    constexpr std::string_view kPausing[] = {"/create", "/call?", "/edit"};
+    if (std::ranges::none_of(kKeeping, contains)) {
+        return AudioStep::Close;
+    }
+    return std::ranges::any_of(kPausing, contains) ? AudioStep::PauseHide : AudioStep::Keep;
+}
+
+std::string_view audio_step_name(AudioStep step) {
+    switch (step) {
+        case AudioStep::Keep:
+            return "keep";
+        case AudioStep::PauseHide:
+            return "pauseHide";
+        case AudioStep::Close:
+            return "close";
+    }
+    return "close";
 }
 
 bool splash_has_session(const SplashInput& input) {

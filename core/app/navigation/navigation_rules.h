@@ -19,6 +19,13 @@ enum class SessionCheck { None, ValidateToken, SendToOut };
 [[nodiscard]] SessionCheck session_check(bool requires_auth, bool has_access_token,
                                          std::string_view path);
 
+// What the app-wide audio player does with a voice message playing when the page `full_path`
+// is shown: its pages keep it (a bubble's playback moves to it); the pages among them that
+// create, call or edit pause and hide it; every other page closes it.
+enum class AudioStep { Keep, PauseHide, Close };
+[[nodiscard]] AudioStep audio_step(std::string_view full_path);
+[[nodiscard]] std::string_view audio_step_name(AudioStep step);
+
 // Where the splash screen goes, given what the store holds and the pending push link.
 struct SplashInput {
     bool has_access_token = false;

@@ -64,6 +64,37 @@ TEST(SessionCheck, ProtectedRoutesNeedAToken) {
     EXPECT_EQ(session_check(false, true, "/login"), SessionCheck::None);
 }
 
+TEST(AudioStep, ThePageDecidesWhatTheAppWidePlayerDoes) {
+    struct Case {
+        const char* full_path;
+        AudioStep step;
+    };
+    const Case cases[] = {
+        {"/timeline", AudioStep::Keep},
+        {"/account/settings", AudioStep::Keep},
+        {"/events/4", AudioStep::Keep},
+        {"/blogs/post/3", AudioStep::Keep},
+        {"/chats/chat/5", AudioStep::Keep},
+        {"/calls", AudioStep::Keep},
+        {"/chats/create", AudioStep::PauseHide},
+        {"/chats/edit/5", AudioStep::PauseHide},
+        {"/calls/call?crn=abc", AudioStep::PauseHide},
+        {"/blogs/create/post", AudioStep::PauseHide},
+        {"/calls/call", AudioStep::Keep},  // no query: not the call screen's "/call?"
+        {"/create", AudioStep::Close},     // a pausing part alone keeps nothing
+        {"/login", AudioStep::Close},
+        {"/splash", AudioStep::Close},
+        {"/", AudioStep::Close},
+        {"", AudioStep::Close},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(audio_step(c.full_path), c.step) << c.full_path;
+    }
+    EXPECT_EQ(audio_step_name(AudioStep::Keep), "keep");
+    EXPECT_EQ(audio_step_name(AudioStep::PauseHide), "pauseHide");
+    EXPECT_EQ(audio_step_name(AudioStep::Close), "close");
+}
+
 TEST(Splash, Decision) {
     struct Case {
         const char* name;

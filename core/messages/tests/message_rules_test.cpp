@@ -116,6 +116,61 @@ TEST(MessageViews, TextIsLinkedAndOwnReadersAreListed) {
     EXPECT_FALSE(view.day_label.empty());
 }
 
+TEST(MessageViews, MediaItemsAreDrawnReady) {
+    const std::string image =
+        "http://media.test-api.localhost:8787/sfs/you/2026-12-14/7/ab12.300.600.jpg";
+    const std::string video = "http://media.test-api.localhost:8787/sfs/you/2026-12-14/8/clip.mp4";
+    const json media = json::array({
+        {{"id", "k1"}, {"type", "image"}, {"url", image}, {"status", "upload"}},
+        {{"id", "k2"}, {"type", "video"}, {"url", video}, {"poster", "https://p/x.jpg"}},
+        {{"id", "k3"}, {"type", "file"}, {"status", "uploading"}},
+        {{"id", "k4"},
+         {"type", "video"},
+         {"url", video},
+         {"status", "loading"},
+         {"img", "https://p/i.jpg"}},
+        {{"id", 5}, {"type", "sticker"}, {"url", "https://f/report.pdf?x=1"}},
+        {{"id", "k6"}, {"type", "audio"}, {"url", ""}, {"img", "https://p/i.jpg"}},
+        "not an item",
+    });
+    const api::MessageView view = message_view(record(1, {{"media", media}}), context());
+    ASSERT_EQ(view.media.size(), 6U);
+    struct Expected {
+        std::string id, kind, url, poster;
+        bool uploading;
+        std::optional<std::int64_t> width, height;
+        std::string file_name;
+    };
+    const Expected expected[] = {
+        {"k1", "image", image, "", false, 353, 177, "ab12.300.600.jpg"},
+        {"k2", "video", video, "https://p/x.jpg", false, std::nullopt, std::nullopt, "clip.mp4"},
+        {"k3", "file", "", "", true, std::nullopt, std::nullopt, ""},
+        {"k4", "video", "", "", true, std::nullopt, std::nullopt, ""},  // a link's poster only
+        {"5", "file", "https://f/report.pdf?x=1", "", false, std::nullopt, std::nullopt,
+         "report.pdf"},
+        {"k6", "audio", "", "https://p/i.jpg", true, std::nullopt, std::nullopt, ""},
+    };
+    for (std::size_t i = 0; i < view.media.size(); ++i) {
+        const api::MediaView& item = view.media[i];
+        const Expected& want = expected[i];
+        EXPECT_EQ(item.id, want.id) << i;
+        EXPECT_EQ(item.kind, want.kind) << i;
+        EXPECT_EQ(item.url, want.url) << i;
+        EXPECT_EQ(item.poster, want.poster) << i;
+        EXPECT_EQ(item.uploading, want.uploading) << i;
+        EXPECT_EQ(item.width, want.width) << i;
+        EXPECT_EQ(item.height, want.height) << i;
+        EXPECT_EQ(item.file_name, want.file_name) << i;
+    }
+    EXPECT_EQ(view.upload_state, "none");
+
+    api::MessageView shown = view;
+    show_media(shown, [](std::string_view link) { return "shown:" + std::string(link); });
+    EXPECT_EQ(shown.media[0].url, "shown:" + image);
+    EXPECT_EQ(shown.media[1].poster, "shown:https://p/x.jpg");
+    EXPECT_EQ(shown.media[2].url, "") << "nothing to show while uploading";
+}
+
 TEST(ConversationRules, DividerAndOpeningPosition) {
     const json chat = {{"chat_id", "5"}, {"additional_data", {{"last_message_id", 2}}}};
     const json no_last = {{"chat_id", "5"}, {"additional_data", json::object()}};
