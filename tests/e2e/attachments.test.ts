@@ -1,0 +1,276 @@
+// Attachments between real clients: picked files (two of the same name) arrive whole, a voice
+// message recorded with Chromium's stand-in microphone is played by the peer, whose app-wide
+// player goes on while the bubble is out of view and pauses when a video gets sound; a 50 MB
+// upload survives its core being killed and resumes at the saved chunk; failing chunks are
+// retried and a permanent failure offers a retry with the text kept.
+import { createHash } from 'node:crypto';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+
+import {
+  checkAccessibility,
+  controlPage,
+  expectAccessible,
+  fakeMediaDevices,
+  openAppPage,
+  startCore,
+  useSignedInClients,
+  type ControlPage,
+  type RunningCore,
+  type SignedInClient,
+} from './support';
+
+const testId = (id: string) => `[data-testid="${id}"]`;
+const pageReady = (page: Page) => page.evaluate(() => document.documentElement.dataset.pageReady);
+const settled = (page: Page) => page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== 'running'));
+const sha256 = (bytes: Buffer) => createHash('sha256').update(bytes).digest('hex');
+const shotsDir = process.env.CORVEXA_SHOTS_DIR;
+
+let serial = 0;
+const uniqueName = (base: string) => `${base}_${Date.now().toString(36)}${(serial += 1)}`;
+
+interface StoredFile {
+  name?: string;
+  link?: string;
+  size: number;
+  sha256: string;
+}
+
+/** Bytes that differ from file to file (a repeating pattern seeded by `seed`). */
+function patterned(size: number, seed: number): Buffer {
+  const bytes = Buffer.alloc(size);
+  for (let index = 0; index < size; index += 1) {
+    bytes[index] = (index * 131 + seed * 17 + (index >> 11)) & 0xff;
+  }
+  return bytes;
+}
+
+async function openChat(page: Page, open: (path: string) => Promise<void>, chatId: string): Promise<void> {
+  await open(`/chats/chat/${chatId}`);
+  await expect.poll(() => pageReady(page), { timeout: 20_000 }).toBe('Chat');
+  await page.locator(testId('composer-editor')).waitFor({ timeout: 20_000 });
+}
+
+/** Attaches files through the attachment sheet's "Choose file" and waits until they are handed over. */
+async function attach(page: Page, files: { name: string; mimeType: string; buffer: Buffer }[]): Promise<void> {
+  await page.locator(testId('composer-attach')).click();
+  await page.locator('ion-action-sheet').waitFor();
+  await settled(page);
+  const chooser = page.waitForEvent('filechooser');
+  await page.locator(testId('attach-files')).click();
+  await (await chooser).setFiles(files);
+  await expect.poll(() => page.locator(testId('attachment-preview')).count(), { timeout: 30_000 }).toBe(files.length);
+  await expect.poll(() => page.locator(testId('attachment-progress')).count(), { timeout: 120_000 }).toBe(0);
+}
+
+async function send(page: Page): Promise<void> {
+  await page.locator(testId('composer-send')).click();
+  await page.locator(testId('attachment-strip')).waitFor({ state: 'detached', timeout: 20_000 });
+}
+
+const storedFiles = async (client: { request(method: string, path: string): Promise<unknown> }) =>
+  (await client.request('GET', '/dev/storage/files')) as StoredFile[];
+
+async function shoot(page: Page, name: string): Promise<void> {
+  if (shotsDir) {
+    await page.screenshot({ path: join(shotsDir, `18-${name}.png`) });
+  }
+}
+
+describe('attachments between clients', () => {
+  const { shared, signedIn } = useSignedInClients({ browserArgs: fakeMediaDevices });
+
+  it('two files of one name arrive whole, a voice message plays at the peer and its player follows the view', async () => {
+    const ann = await signedIn(uniqueName('aann'));
+    const ben = await signedIn(uniqueName('aben'));
+    const { chatId } = await ann.control.call<{ chatId: string }>('chats.createDirect', { username: ben.username });
+    await openChat(ann.page, ann.open, chatId);
+
+    // Two files named alike: one of two chunks, one small.
+    const first = patterned(3 * 1024 * 1024 + 5, 1);
+    const second = patterned(1000, 2);
+    await attach(ann.page, [
+      { name: 'notes.txt', mimeType: 'text/plain', buffer: first },
+      { name: 'notes.txt', mimeType: 'text/plain', buffer: second },
+    ]);
+    expect(await ann.page.locator(testId('attachment-strip-heading')).textContent()).toBe('Attachments to your message (2): ');
+    await checkAccessibility(ann.page, 'composer with attachments');
+    await shoot(ann.page, 'composer-attachments');
+    await send(ann.page);
+    await expect.poll(async () => (await storedFiles(shared.devserver)).map((file) => file.sha256).sort(), { timeout: 60_000 }).toEqual(
+      [sha256(first), sha256(second)].sort(),
+    );
+
+    // The voice message: recorded from the stand-in microphone (a tone), sent, played by Ben.
+    await ann.page.locator(testId('composer-voice')).click();
+    await expect.poll(() => ann.page.locator(testId('voice-time')).textContent(), { timeout: 10_000 }).toBe('00:02');
+    await checkAccessibility(ann.page, 'voice recorder');
+    await shoot(ann.page, 'voice-recorder');
+    await expect.poll(() => ann.page.locator(testId('voice-time')).textContent(), { timeout: 15_000 }).toBe('00:08');
+    await ann.page.locator(testId('voice-stop')).click();
+    await ann.page.locator(testId('voice-recorded')).waitFor();
+    await ann.page.locator(testId('composer-send')).click();
+    await ann.page.locator(testId('composer-editor')).waitFor({ timeout: 20_000 });
+    const voiceFile = async () => (await storedFiles(shared.devserver)).find((file) => /\.wav/.test(file.name ?? file.link ?? ''));
+    await expect.poll(voiceFile, { timeout: 30_000 }).toBeTruthy();
+
+    // Enough messages after it that its bubble can leave the view.
+    for (let index = 0; index < 24; index += 1) {
+      await ann.control.call('messages.send', { chatId, text: `line ${index}` });
+    }
+
+    await openChat(ben.page, ben.open, chatId);
+    const links = ben.page.locator(`${testId('media-file')}`);
+    await expect.poll(() => links.count(), { timeout: 30_000 }).toBeGreaterThan(0);
+    await checkAccessibility(ben.page, 'conversation with media');
+    const voice = ben.page.locator(testId('simple-audio-player')).first();
+    await ben.page.locator(testId('message-list')).press('Home');
+    await voice.waitFor({ timeout: 20_000 });
+    await voice.scrollIntoViewIfNeeded();
+    await shoot(ben.page, 'media-bubble');
+    await voice.locator(testId('audio-play')).click();
+    await expect.poll(() => voice.getAttribute('data-playing'), { timeout: 10_000 }).toBe('true');
+
+    // Out of view: the app-wide player goes on.
+    await ben.page.locator(testId('message-list')).press('End');
+    const appWide = ben.page.locator(testId('global-audio-player'));
+    await appWide.waitFor({ timeout: 10_000 });
+    await expect.poll(() => appWide.locator(testId('simple-audio-player')).getAttribute('data-playing'), { timeout: 10_000 }).toBe('true');
+    await checkAccessibility(ben.page, 'app-wide voice player');
+
+    // A video getting sound pauses it (the video element's sound switched on, as its control does).
+    await attachVideoAndUnmute(ann, ben);
+    await expect.poll(() => appWide.locator(testId('simple-audio-player')).getAttribute('data-playing'), { timeout: 10_000 }).toBe('false');
+  });
+
+  it('a 50 MB upload resumes at the saved chunk after its core was killed; failing chunks are retried or offer a retry', async () => {
+    const ben = await signedIn(uniqueName('rben'));
+    const username = uniqueName('rann');
+    const account = (await shared.devserver.request('POST', '/dev/accounts', { username, email: `${username}@example.com` })) as { access: string; refresh: string };
+    const dataDir = mkdtempSync(join(tmpdir(), 'corvexa-e2e-resume-'));
+    let ann: { core: RunningCore; control: ControlPage; page: Page } | null = null;
+    const startAnn = async () => {
+      const core = await startCore({ apiPort: shared.devserver.port, testHooks: true, dataDir });
+      const control = await controlPage(shared.browser, core);
+      const page = await openAppPage(shared.browser);
+      return { core, control, page };
+    };
+    const stopAnn = async () => {
+      if (ann) {
+        await ann.page.close();
+        await ann.control.close();
+        await ann.core.stop();
+        ann = null;
+      }
+    };
+    try {
+      ann = await startAnn();
+      await ann.control.call('store.applyFirstRunDefaults');
+      const store = (key: string, value: unknown) => ann!.control.call('dev.storeSet', { record: 'storedAccount', key, value });
+      await store('stored_account_access_token', account.access);
+      await store('stored_account_refresh_token', account.refresh);
+      await store('stored_account_username', username);
+      await store('stored_account_profile', { username });
+      const { chatId } = await ann.control.call<{ chatId: string }>('chats.createDirect', { username: ben.username });
+      const annOpen = (current: { core: RunningCore; page: Page }) => (path: string) => current.page.goto(current.core.appUrl(path)).then(() => undefined);
+      await openChat(ann.page, annOpen(ann), chatId);
+
+      // Every chunk is held back a while, so the core can be killed in the middle.
+      const chunks = '/api-sfs/v1/app-media/upload-chunks/';
+      await shared.devserver.request('POST', '/dev/faults', { path: chunks, delay_ms: 400, count: 40 });
+      const big = patterned(50 * 1024 * 1024, 7);
+      await attach(ann.page, [{ name: 'big.bin', mimeType: 'application/octet-stream', buffer: big }]);
+      await ann.page.locator(testId('composer-send')).click();
+      // The chunk numbers the devserver accepted, in order ("upload <id> chunk <k>/<n>").
+      const chunkLines = () =>
+        shared.devserver.log().flatMap((line) => {
+          const match = /upload \S+ chunk (\d+)\//.exec(line);
+          return match ? [Number(match[1])] : [];
+        });
+      await expect.poll(() => Math.max(-1, ...chunkLines()), { timeout: 60_000 }).toBeGreaterThanOrEqual(6);
+      await ann.core.kill();
+      const beforeKill = chunkLines();
+      const lastAccepted = Math.max(...beforeKill);
+      await ann.page.close();
+      await ann.control.close();
+      await shared.devserver.request('DELETE', '/dev/faults');
+
+      // Started again on the same data: opening the chat resumes at the saved chunk, not at 0.
+      ann = await startAnn();
+      await openChat(ann.page, annOpen(ann), chatId);
+      await expect.poll(() => chunkLines().length, { timeout: 20_000 }).toBeGreaterThan(beforeKill.length);
+      const resumedAt = chunkLines()[beforeKill.length]!;
+      expect(resumedAt).toBeGreaterThan(0);
+      expect(resumedAt).toBeLessThanOrEqual(lastAccepted + 1);
+      await expect.poll(async () => (await storedFiles(shared.devserver)).some((file) => file.sha256 === sha256(big)), { timeout: 120_000 }).toBe(true);
+      await openChat(ben.page, ben.open, chatId);
+      await expect.poll(() => ben.page.locator(testId('media-file')).count(), { timeout: 30_000 }).toBe(1);
+
+      // A chunk failing twice is retried and the file arrives whole.
+      const twice = patterned(3 * 1024 * 1024, 8);
+      await shared.devserver.request('POST', '/dev/faults', { path: chunks, status: 503, count: 2, chunk: 1 });
+      await attach(ann.page, [{ name: 'twice.bin', mimeType: 'application/octet-stream', buffer: twice }]);
+      await send(ann.page);
+      await expect.poll(async () => (await storedFiles(shared.devserver)).some((file) => file.sha256 === sha256(twice)), { timeout: 60_000 }).toBe(true);
+
+      // A permanent failure: the message keeps its text and offers a retry, which then finishes.
+      const never = patterned(1000, 9);
+      await shared.devserver.request('DELETE', '/dev/faults');
+      await shared.devserver.request('POST', '/dev/faults', { path: chunks, status: 500, permanent: true });
+      await shared.devserver.request('POST', '/dev/faults', { path: '/api-sfs/v1/app-media/upload', status: 500, permanent: true });
+      await attach(ann.page, [{ name: 'never.bin', mimeType: 'application/octet-stream', buffer: never }]);
+      await ann.page.locator(testId('composer-editor')).fill('with a file');
+      await send(ann.page);
+      const failed = ann.page.locator(testId('media-upload-failed'));
+      await failed.waitFor({ timeout: 60_000 });
+      const failedMessage = ann.page.locator(testId('message'), { has: failed });
+      expect(await failedMessage.locator(testId('message-text')).textContent()).toContain('with a file');
+      await checkAccessibility(ann.page, 'failed upload');
+      await shared.devserver.request('DELETE', '/dev/faults');
+      await failed.locator(testId('media-upload-retry')).click();
+      await expect.poll(async () => (await storedFiles(shared.devserver)).some((file) => file.sha256 === sha256(never)), { timeout: 60_000 }).toBe(true);
+      await expect(ann.page.locator(testId('media-upload-failed')).count()).resolves.toBe(0);
+      await expectAccessible(ann.page);
+    } finally {
+      await shared.devserver.request('DELETE', '/dev/faults');
+      await stopAnn();
+      rmSync(dataDir, { recursive: true, force: true });
+    }
+  });
+});
+
+/** Ann sends a short video (recorded from a canvas in her page); Ben turns its sound on. */
+async function attachVideoAndUnmute(ann: SignedInClient, ben: SignedInClient): Promise<void> {
+  const recorded = await ann.page.evaluate(async () => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 64;
+    canvas.height = 48;
+    const context = canvas.getContext('2d')!;
+    const stream = canvas.captureStream(10);
+    const recorder = new MediaRecorder(stream, { mimeType: 'video/webm' });
+    const parts: Blob[] = [];
+    recorder.ondataavailable = (event) => parts.push(event.data);
+    const stopped = new Promise((done) => (recorder.onstop = done));
+    recorder.start();
+    for (let frame = 0; frame < 10; frame += 1) {
+      context.fillStyle = `hsl(${frame * 36} 80% 50%)`;
+      context.fillRect(0, 0, 64, 48);
+      await new Promise((next) => setTimeout(next, 100));
+    }
+    recorder.stop();
+    await stopped;
+    const bytes = new Uint8Array(await new Blob(parts).arrayBuffer());
+    return Array.from(bytes);
+  });
+  await attach(ann.page, [{ name: 'clip.webm', mimeType: 'video/webm', buffer: Buffer.from(recorded) }]);
+  await send(ann.page);
+  const video = ben.page.locator(`${testId('media-slider')} video`).last();
+  await video.waitFor({ timeout: 30_000 });
+  await video.evaluate((element: HTMLVideoElement) => {
+    element.muted = false;
+    void element.play().catch(() => {});
+  });
+}
