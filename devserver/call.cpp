@@ -34,8 +34,8 @@ std::int64_t Call::id_param(std::string_view name) const {
     return id;
 }
 
-std::optional<std::string> Call::query(std::string_view name) const {
-    std::string_view rest = request.query;
+std::optional<std::string> query_value(std::string_view query, std::string_view name) {
+    std::string_view rest = query;
     while (!rest.empty()) {
         const auto end = rest.find('&');
         const std::string_view pair = rest.substr(0, end);
@@ -50,6 +50,10 @@ std::optional<std::string> Call::query(std::string_view name) const {
         return percent_decode(value);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> Call::query(std::string_view name) const {
+    return query_value(request.query, name);
 }
 
 const Account& Call::signed_in() const {

@@ -35,6 +35,10 @@ struct Call {
     [[nodiscard]] const Account& signed_in() const;
 };
 
+// The first value of a query parameter in a raw query (percent-decoded, "+" read as a space);
+// nothing when the query lacks it or its escapes are malformed.
+[[nodiscard]] std::optional<std::string> query_value(std::string_view query, std::string_view name);
+
 // The body as a JSON object; 400 when it is anything else.
 [[nodiscard]] const Json& body_object(const Call& call);
 // 400 {"field": ["This field is required."]} when missing or null, "Not a valid string." when

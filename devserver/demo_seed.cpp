@@ -8,12 +8,15 @@
 
 #include "devserver/accounts.h"
 #include "devserver/db.h"
+#include "devserver/demo_media.h"
+#include "devserver/file_store.h"
 #include "devserver/ops/chat_events.h"
 #include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
 #include "devserver/ops/message_marks.h"
 #include "devserver/ops/poll_store.h"
+#include "devserver/ops/storage_files.h"
 
 namespace corvexa::devserver {
 namespace {
@@ -161,18 +164,43 @@ void seed_poll(Database& db, std::int64_t chat_id, const Account& creator, const
                 now - kHour);
 }
 
-// The devserver's own test picture, at the address the project's scripts start it on.
-constexpr std::string_view kDemoPicture = "http://127.0.0.1:8787/media/test/reachable.gif";
-
-Json with_media(std::string_view text, std::string_view type, std::string_view url) {
-    return {{"text", text}, {"media", Json::array({{{"type", type}, {"url", url}}})}};
+// A file of `owner`'s in the storage, as if they had uploaded it; its link.
+std::string store_demo_file(Database& db, const FileStore& files, const Account& owner,
+                            std::string_view name, std::string_view mime, std::string_view bytes) {
+    const auto stored = keep_bytes(db, files,
+                                   ReceivedFile{.owner_id = owner.id,
+                                                .upload_id = new_upload_id(),
+                                                .original_name = std::string(name),
+                                                .mime = std::string(mime)},
+                                   bytes);
+    return link_of(files, stored);
 }
 
+Json media_item(std::string_view type, const std::string& url) {
+    return {{"type", type}, {"url", url}};
+}
+
+Json with_media(std::string_view text, Json media) {
+    return {{"text", text}, {"media", std::move(media)}};
+}
+
+constexpr std::string_view kReadingList =
+    "Book club reading list\n"
+    "January: The Left Hand of Darkness\n"
+    "February: A Gentleman in Moscow\n"
+    "March: Piranesi\n";
+
 // A small chat of demo's whose details, statistics and gallery have something to show (photos
-// on two days and a file), with an invitation demo has sent to the colleague.
-std::int64_t seed_book_club(Database& db, const Account& demo, const Account& friend_account,
-                            const Account& colleague, UnixSeconds now) {
+// on two days, two pictures in one message, a voice message and a file, all in the storage),
+// with an invitation demo has sent to the colleague.
+std::int64_t seed_book_club(Database& db, const FileStore& files, const Account& demo,
+                            const Account& friend_account, const Account& colleague,
+                            UnixSeconds now) {
     const std::array people{demo, friend_account};
+    const auto picture = [&](const Account& owner, std::string_view name, DemoPicture which) {
+        return media_item("image",
+                          store_demo_file(db, files, owner, name, "image/png", demo_png(which)));
+    };
     const auto club = create_chat(db,
                                   NewChat{.name = "Book club",
                                           .description = "One book a month, one evening to talk",
@@ -181,15 +209,38 @@ std::int64_t seed_book_club(Database& db, const Account& demo, const Account& fr
                                   now - 30 * kHour);
     add_message(db, club, demo.id, created_chat_notice(db, demo, now - 30 * kHour),
                 now - 30 * kHour);
-    add_message(db, club, friend_account.id,
-                with_media("The cover of next month's book", "image", kDemoPicture),
-                now - 29 * kHour);
+    add_message(
+        db, club, friend_account.id,
+        with_media("The cover of next month's book",
+                   Json::array({picture(friend_account, "cover.png", DemoPicture::book_cover)})),
+        now - 29 * kHour);
     add_message(
         db, club, demo.id,
-        with_media("The reading list", "file", "http://127.0.0.1:8787/media/test/reading-list.pdf"),
+        with_media(
+            "The reading list",
+            Json::array({media_item("file", store_demo_file(db, files, demo, "reading-list.txt",
+                                                            "text/plain", kReadingList))})),
         now - 3 * kHour);
-    add_message(db, club, friend_account.id,
-                with_media("And the bookshop's window", "image", kDemoPicture), now - 2 * kHour);
+    add_message(
+        db, club, friend_account.id,
+        with_media(
+            "And the bookshop's window",
+            Json::array({picture(friend_account, "window.png", DemoPicture::bookshop_window)})),
+        now - 2 * kHour);
+    add_message(
+        db, club, friend_account.id,
+        with_media(
+            "Two pages I loved",
+            Json::array({picture(friend_account, "page-12.png", DemoPicture::mountain_page),
+                         picture(friend_account, "page-87.png", DemoPicture::seaside_page)})),
+        now - 90 * kMinute);
+    add_message(
+        db, club, friend_account.id,
+        with_media(
+            "", Json::array({media_item("audio", store_demo_file(db, files, friend_account,
+                                                                 "rec_Dec_14_2026_14_03_22.wav.wav",
+                                                                 "audio/wav", demo_tone_wav()))})),
+        now - 88 * kMinute);
     read_all_but(db, club, people, demo, 0);
     db.execute(
         "INSERT INTO chat_invitations (chat_id, inviter_id, invitee_id, key_map, created_at) "
@@ -198,8 +249,8 @@ std::int64_t seed_book_club(Database& db, const Account& demo, const Account& fr
     return club;
 }
 
-void seed_chats(Database& db, const Account& demo, const Account& friend_account,
-                const Account& colleague, UnixSeconds now) {
+void seed_chats(Database& db, const FileStore& files, const Account& demo,
+                const Account& friend_account, const Account& colleague, UnixSeconds now) {
     const std::array people{demo, friend_account, colleague};
 
     const auto direct =
@@ -241,7 +292,7 @@ void seed_chats(Database& db, const Account& demo, const Account& friend_account
         now - 7 * kHour);
     raise_read_mark(db, saved, demo.id, note);
 
-    const auto club = seed_book_club(db, demo, friend_account, colleague, now);
+    const auto club = seed_book_club(db, files, demo, friend_account, colleague, now);
 
     const std::array chats{direct, group, lounge, saved, club};
     for (const Account& person : people) {
@@ -296,12 +347,12 @@ void seed_calls(Database& db, const Account& demo, const Account& friend_account
 
 }  // namespace
 
-void seed_demo(Database& db, UnixSeconds now) {
+void seed_demo(Database& db, const FileStore& files, UnixSeconds now) {
     const Account demo = ensure_account(db, kDemoAccount, now);
     const Account friend_account = ensure_account(db, kDemoFriend, now);
     const Account colleague = ensure_account(db, kDemoColleague, now);
     if (!find_direct_chat(db, demo.id, friend_account.id)) {
-        seed_chats(db, demo, friend_account, colleague, now);
+        seed_chats(db, files, demo, friend_account, colleague, now);
         seed_calls(db, demo, friend_account, colleague, now);
     }
 }

@@ -11,6 +11,7 @@
 namespace corvexa::devserver {
 
 class Database;
+class FileStore;
 
 struct DemoAccount {
     std::string_view username;
@@ -35,9 +36,10 @@ inline constexpr DemoAccount kDemoColleague{.username = "demo_colleague",
 
 // The accounts, and once (when demo and demo_friend have no direct chat yet) their chats: the
 // direct chat of the two, a group chat of the three, a public chat "Coffee corner", a note in
-// demo's saved messages, with a few unread messages for demo, and demo's "Book club" with photos
-// and a file in its gallery and an invitation sent to the colleague.
-void seed_demo(Database& db, UnixSeconds now);
+// demo's saved messages, with a few unread messages for demo, and demo's "Book club" with
+// pictures, a message of two pictures, a voice message and a file (kept in `files`, so bubbles and
+// the gallery show real media) and an invitation sent to the colleague.
+void seed_demo(Database& db, const FileStore& files, UnixSeconds now);
 
 // What the terminal says about signing in to the demo accounts.
 [[nodiscard]] std::string demo_sign_in_text();

@@ -74,13 +74,23 @@ Fault parse_fault(const Call& call) {
     if (!status && delay == 0) {
         throw bad_request("Give a status, a delay_ms or both.");
     }
+    const auto chunk = optional_integer(call, "chunk");
+    if (chunk && *chunk < 0) {
+        throw bad_request("chunk", "Ensure this value is greater than or equal to 0.");
+    }
     const auto& object = body_object(call);
+    const auto permanent = object.find("permanent");
+    if (permanent != object.end() && !permanent->is_boolean()) {
+        throw bad_request("permanent", "Must be a valid boolean.");
+    }
     return Fault{.path = std::move(*pattern),
                  .method = method,
                  .status = status ? std::optional<int>(static_cast<int>(*status)) : std::nullopt,
                  .delay = std::chrono::milliseconds(delay),
                  .body = object.contains("body") ? object.at("body") : Json(),
-                 .remaining = static_cast<int>(count)};
+                 .remaining = static_cast<int>(count),
+                 .permanent = permanent != object.end() && permanent->get<bool>(),
+                 .chunk = chunk};
 }
 
 HttpResponse add_fault(Call& call) {
@@ -186,6 +196,7 @@ void add_dev_routes(Router& router) {
     add_push_dev_routes(router);
     add_key_dev_routes(router);
     add_chats_dev_routes(router);
+    add_storage_dev_routes(router);
 }
 
 void add_dev_channels(ChannelRegistry& channels) {

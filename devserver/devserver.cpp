@@ -16,11 +16,17 @@ Database open_database(const Options& options) {
     return Database::open_file(*options.data_dir / "devserver.sqlite3");
 }
 
+// Under the data folder when there is one; else a temporary folder removed when the server goes.
+FileStore open_file_store(const Options& options) {
+    return options.data_dir ? FileStore(*options.data_dir / "storage") : FileStore();
+}
+
 State make_state(const Options& options) {
     auto db = open_database(options);
     create_schema(db);
     return State{.db = std::move(db),
-                 .lifetimes = {.access = options.access_ttl, .refresh = options.refresh_ttl}};
+                 .lifetimes = {.access = options.access_ttl, .refresh = options.refresh_ttl},
+                 .files = open_file_store(options)};
 }
 
 }  // namespace
@@ -31,7 +37,12 @@ struct DevServer::Impl {
         : state(make_state(options)),
           dispatcher(state, options.dev_control),
           server(dispatcher, options.port, options.tls),
-          tls(options.tls.has_value()) {}
+          tls(options.tls.has_value()) {
+        // Links name the storage's public host on this server's own port (*.localhost reaches
+        // 127.0.0.1).
+        state.files.set_public_base(std::string(tls ? "https" : "http") +
+                                    "://media.test-api.localhost:" + std::to_string(server.port()));
+    }
 
     State state;
     Dispatcher dispatcher;

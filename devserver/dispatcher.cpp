@@ -86,7 +86,7 @@ Dispatcher::Dispatcher(State& state, bool dev_control) : state_(state) {
 Ticket Dispatcher::admit(const HttpRequest& request) {
     Ticket ticket{.start = steady_clock::now()};
     if (!request.path.starts_with(kDevPrefix)) {
-        ticket.fault = state_.faults.take(request.method, request.path);
+        ticket.fault = state_.faults.take(request.method, request.path, request.query);
     }
     return ticket;
 }

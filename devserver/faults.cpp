@@ -1,16 +1,35 @@
 #include "devserver/faults.h"
 
+#include <charconv>
 #include <string>
 
-namespace corvexa::devserver {
+#include "devserver/call.h"
 
-std::optional<Fault> FaultTable::take(Method method, std::string_view path) {
+namespace corvexa::devserver {
+namespace {
+
+bool chunk_matches(const Fault& fault, std::string_view query) {
+    if (!fault.chunk) {
+        return true;
+    }
+    const auto text = query_value(query, "chunk_num");
+    std::int64_t chunk = -1;
+    return text &&
+           std::from_chars(text->data(), text->data() + text->size(), chunk).ec == std::errc{} &&
+           chunk == *fault.chunk;
+}
+
+}  // namespace
+
+std::optional<Fault> FaultTable::take(Method method, std::string_view path,
+                                      std::string_view query) {
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if ((it->method && *it->method != method) || !it->path.match(path)) {
+        if ((it->method && *it->method != method) || !it->path.match(path) ||
+            !chunk_matches(*it, query)) {
             continue;
         }
         Fault used = *it;
-        if (--it->remaining <= 0) {
+        if (!it->permanent && --it->remaining <= 0) {
             faults_.erase(it);
         }
         return used;
@@ -25,7 +44,9 @@ Json FaultTable::to_json() const {
                   {"method", fault.method ? Json(method_name(*fault.method)) : Json()},
                   {"status", fault.status ? Json(*fault.status) : Json()},
                   {"delay_ms", fault.delay.count()},
-                  {"count", fault.remaining}};
+                  {"count", fault.remaining},
+                  {"permanent", fault.permanent},
+                  {"chunk", fault.chunk ? Json(*fault.chunk) : Json()}};
         list.push_back(std::move(item));
     }
     return list;

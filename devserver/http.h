@@ -2,6 +2,8 @@
 // only the transport sees Beast.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,11 +30,20 @@ struct HttpRequest {
     bool websocket_upgrade = false;
 };
 
+// A body the transport streams from a file instead of holding it in memory: `length` bytes from
+// `offset`.
+struct FileBody {
+    std::filesystem::path path;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
 struct HttpResponse {
     int status = 200;
     std::string body;
     std::string content_type = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
+    std::optional<FileBody> file;  // sent instead of `body` when set
 };
 
 // The token of an "Authorization: Bearer <token>" header; nothing for any other header.

@@ -14,6 +14,7 @@
 #include "devserver/db.h"
 #include "devserver/demo_seed.h"
 #include "devserver/devserver.h"
+#include "devserver/file_store.h"
 #include "devserver/log.h"
 #include "devserver/schema.h"
 
@@ -21,13 +22,18 @@ namespace {
 
 constexpr std::string_view kDemoOption = "--demo";
 
-// Seeds the database file the server is about to open.
-void seed_demo_database(const std::filesystem::path& data_dir) {
+// Seeds the database file and the storage folder the server is about to open. The demo's links
+// name the port given (8787 when any free port was asked for: the demo is meant for that one).
+void seed_demo_database(const std::filesystem::path& data_dir, std::uint16_t port) {
     using namespace corvexa::devserver;
+    constexpr std::uint16_t kDefaultPort = 8787;
     std::filesystem::create_directories(data_dir);
     Database db = Database::open_file(data_dir / "devserver.sqlite3");
     create_schema(db);
-    seed_demo(db, unix_now());
+    FileStore files(data_dir / "storage");
+    files.set_public_base("http://media.test-api.localhost:" +
+                          std::to_string(port == 0 ? kDefaultPort : port));
+    seed_demo(db, files, unix_now());
 }
 
 }  // namespace
@@ -59,7 +65,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (demo) {
-            seed_demo_database(*options.data_dir);
+            seed_demo_database(*options.data_dir, options.port);
         }
         DevServer server(options);
         const auto ready = "corvexa-devserver listening on " + server.base_url() + "\n";

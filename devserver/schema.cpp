@@ -25,6 +25,34 @@ CREATE TABLE IF NOT EXISTS tokens (
 );
 CREATE INDEX IF NOT EXISTS tokens_by_account ON tokens(account_id, kind);
 
+-- The storage service: stored files (the stored name is the last segment of the link and the
+-- file's name on disk) and chunked uploads, kept after they complete so that a re-sent last
+-- chunk answers the same link.
+CREATE TABLE IF NOT EXISTS stored_files (
+    stored_name   TEXT PRIMARY KEY,
+    owner_id      INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    upload_id     TEXT NOT NULL,
+    day           TEXT NOT NULL,
+    original_name TEXT NOT NULL,
+    mime          TEXT NOT NULL,
+    size          INTEGER NOT NULL,
+    sha256        TEXT NOT NULL,
+    created_at    INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS chunk_uploads (
+    upload_id        TEXT PRIMARY KEY,
+    owner_id         INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    original_name    TEXT NOT NULL,
+    convert          INTEGER NOT NULL,
+    mime             TEXT NOT NULL,
+    total_chunks     INTEGER NOT NULL,
+    last_chunk       INTEGER NOT NULL,
+    size             INTEGER NOT NULL,
+    size_before_last INTEGER NOT NULL,
+    stored_name      TEXT,
+    created_at       INTEGER NOT NULL
+);
+
 -- Unread counters (the JSON record of each user), and the notifications the push service would
 -- have sent.
 CREATE TABLE IF NOT EXISTS counters (

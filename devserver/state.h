@@ -6,6 +6,7 @@
 #include "devserver/codes.h"
 #include "devserver/db.h"
 #include "devserver/faults.h"
+#include "devserver/file_store.h"
 #include "devserver/request_log.h"
 #include "devserver/tokens.h"
 
@@ -18,6 +19,7 @@ struct State {
     RequestLog requests;
     OneTimeCodes codes;
     ChannelRegistry channels;
+    FileStore files;  // the storage service's files
 };
 
 }  // namespace corvexa::devserver

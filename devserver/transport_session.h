@@ -20,9 +20,11 @@
 
 #include "net/plain_or_tls_stream.h"
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -95,6 +97,54 @@ inline asio::awaitable<void> write_response(Stream& stream, const HttpResponse& 
         message.body().clear();
     }
     co_await http::async_write(stream, message, use_awaitable);
+}
+
+// An answer whose body is a file's byte range: the header, then the bytes read and written in
+// slices, so a large file is never held in memory. A file that cannot be opened any more (removed
+// since the route answered) gives 404 with an empty body.
+inline asio::awaitable<void> write_file_response(Stream& stream, const HttpResponse& response,
+                                                 unsigned version, bool keep_alive, bool head) {
+    constexpr std::size_t kSlice = 64 * 1024;
+    const FileBody& file = *response.file;
+    std::ifstream input(file.path, std::ios::binary);
+    if (input) {
+        input.seekg(static_cast<std::streamoff>(file.offset));
+    }
+    if (!input) {
+        co_await write_response(stream, HttpResponse{.status = 404, .content_type = "text/plain"},
+                                version, keep_alive, head);
+        co_return;
+    }
+    http::response<http::empty_body> message;
+    message.version(version);
+    message.result(static_cast<unsigned>(response.status));
+    message.set(http::field::server, "corvexa-devserver");
+    message.set(http::field::content_type, response.content_type);
+    for (const auto& [name, value] : response.headers) {
+        message.set(name, value);
+    }
+    message.content_length(file.length);
+    message.keep_alive(keep_alive);
+    http::response_serializer<http::empty_body> serializer(message);
+    co_await http::async_write_header(stream, serializer, use_awaitable);
+    if (head) {
+        co_return;
+    }
+    std::array<char, kSlice> slice{};
+    std::uint64_t left = file.length;
+    while (left > 0) {
+        const auto wanted = static_cast<std::streamsize>(std::min<std::uint64_t>(left, kSlice));
+        input.read(slice.data(), wanted);
+        const auto got = input.gcount();
+        if (got <= 0) {
+            // The file shrank under us: the promised length cannot be met, so the connection
+            // ends here rather than carry on out of step.
+            throw boost::system::system_error(asio::error::eof);
+        }
+        co_await asio::async_write(
+            stream, asio::buffer(slice.data(), static_cast<std::size_t>(got)), use_awaitable);
+        left -= static_cast<std::uint64_t>(got);
+    }
 }
 
 // Ends a connection: a TLS close_notify for a TLS stream, a TCP half-close otherwise.
@@ -235,8 +285,13 @@ inline asio::awaitable<void> serve_http(Dispatcher& dispatcher, Stream stream, b
             }
             const auto response = dispatcher.answer(request, ticket);
             const bool keep_alive = message.keep_alive();
-            co_await write_response(stream, response, message.version(), keep_alive,
-                                    request.method == Method::head);
+            if (response.file) {
+                co_await write_file_response(stream, response, message.version(), keep_alive,
+                                             request.method == Method::head);
+            } else {
+                co_await write_response(stream, response, message.version(), keep_alive,
+                                        request.method == Method::head);
+            }
             if (!keep_alive) {
                 break;
             }

@@ -25,6 +25,8 @@ void add_service_routes(Router& router) {
     add_market_routes(router);
     add_chat_management_routes(router);
     add_calls_routes(router);
+    add_storage_routes(router);
+    add_file_host_routes(router);
 }
 
 void add_service_channels(ChannelRegistry& channels) {

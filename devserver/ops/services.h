@@ -27,7 +27,10 @@ void add_market_routes(Router& router);
 void add_polls_routes(Router& router);
 void add_chat_management_routes(Router& router);  // chat edits, statistics, gallery, invitations
 void add_calls_routes(Router& router);
-void add_meeting_routes(Router& router);  // the meeting server's stand-in (ops/meeting.cpp)
+void add_meeting_routes(Router& router);      // the meeting server's stand-in (ops/meeting.cpp)
+void add_storage_routes(Router& router);      // /api-sfs uploads (ops/storage.cpp)
+void add_storage_dev_routes(Router& router);  // development control (dev_control.cpp)
+void add_file_host_routes(Router& router);    // the storage's public files (ops/file_host.cpp)
 
 // Every service above; a new service is one declaration here and one line in services.cpp.
 void add_service_routes(Router& router);

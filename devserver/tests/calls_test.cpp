@@ -182,7 +182,7 @@ TEST_F(Calls, SomeoneAddedDuringACallIsRungAndTakesPart) {
 }
 
 TEST_F(Calls, TheDemoUserHasACallOfEachType) {
-    seed_demo(state_.db, unix_now());
+    seed_demo(state_.db, state_.files, unix_now());
     const std::string demo = sign_in(std::string(kDemoAccount.username));
     std::vector<std::string> kinds;
     for (const Json& record : history(demo)) {

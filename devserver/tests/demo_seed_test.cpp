@@ -2,15 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "devserver/accounts.h"
 #include "devserver/db.h"
 #include "devserver/demo_seed.h"
+#include "devserver/file_store.h"
+#include "devserver/image_size.h"
 #include "devserver/ops/chat_records.h"
 #include "devserver/ops/chat_store.h"
 #include "devserver/ops/counters.h"
 #include "devserver/ops/message_marks.h"
 #include "devserver/ops/poll_store.h"
+#include "devserver/ops/storage_store.h"
 #include "devserver/schema.h"
 
 namespace corvexa::devserver {
@@ -19,7 +26,8 @@ namespace {
 TEST(DemoSeed, MakesTheAccountsOnceAndKeepsWhatExists) {
     Database db = Database::open_in_memory();
     create_schema(db);
-    seed_demo(db, 1'700'000'000);
+    const FileStore files;
+    seed_demo(db, files, 1'700'000'000);
     const auto demo = find_account_by_username(db, kDemoAccount.username);
     ASSERT_TRUE(demo.has_value());
     EXPECT_EQ(demo->email, kDemoAccount.email);
@@ -28,7 +36,7 @@ TEST(DemoSeed, MakesTheAccountsOnceAndKeepsWhatExists) {
     EXPECT_EQ(friend_account->email, kDemoFriend.email);
 
     // A second start finds them and changes nothing.
-    seed_demo(db, 1'800'000'000);
+    seed_demo(db, files, 1'800'000'000);
     EXPECT_EQ(find_account_by_username(db, kDemoAccount.username)->id, demo->id);
     EXPECT_EQ(find_account_by_username(db, kDemoAccount.username)->created_at, 1'700'000'000);
     EXPECT_EQ(find_account_by_email(db, kDemoAccount.email)->id, demo->id);
@@ -43,7 +51,8 @@ std::int64_t message_count(Database& db) {
 TEST(DemoSeed, TheFirstRunShowsConversationsWithSomethingUnread) {
     Database db = Database::open_in_memory();
     create_schema(db);
-    seed_demo(db, 1'700'000'000);
+    const FileStore files;
+    seed_demo(db, files, 1'700'000'000);
     const auto demo = *find_account_by_username(db, kDemoAccount.username);
 
     struct Expected {
@@ -118,11 +127,42 @@ TEST(DemoSeed, TheFirstRunShowsConversationsWithSomethingUnread) {
     ASSERT_NE(club, personal.end());
     EXPECT_EQ(club->creator_id, demo.id);
     EXPECT_EQ(chat_json(db, *club, demo.id)["unread_messages"], 0);
-    std::size_t media = 0;
+    // Every media item is a file in the storage: pictures that are PNGs of the size their link
+    // names, a message of two pictures, a voice message that is WAV, and a text file.
+    std::vector<std::string> types;
+    std::size_t two_pictures = 0;
     for (const Json& message : messages_json(db, club->id)) {
-        media += message["content"].contains("media") ? 1 : 0;
+        const auto& media = message["content"].value("media", Json::array());
+        two_pictures += media.size() == 2 ? 1 : 0;
+        for (const Json& item : media) {
+            const std::string url = item["url"];
+            EXPECT_TRUE(url.starts_with("http://media.test-api.localhost:8787/sfs/")) << url;
+            const auto stored = find_stored_file(db, url.substr(url.rfind('/') + 1));
+            ASSERT_TRUE(stored.has_value()) << url;
+            EXPECT_EQ("http://media.test-api.localhost:8787" + link_path(*stored), url);
+            std::ifstream input(files.file_path(stored->stored_name), std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(input), {}};
+            EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), stored->size);
+            EXPECT_LT(bytes.size(), 40U * 1024) << url;
+            types.push_back(item["type"]);
+            if (item["type"] == "image") {
+                const auto size = image_size(bytes);
+                ASSERT_TRUE(size.has_value()) << url;
+                EXPECT_NE(url.find("." + std::to_string(size->height) + "." +
+                                   std::to_string(size->width) + ".png"),
+                          std::string::npos)
+                    << url;
+            } else if (item["type"] == "audio") {
+                EXPECT_EQ(stored->mime, "audio/wav");
+                EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+                EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+            }
+        }
     }
-    EXPECT_EQ(media, 3U);
+    EXPECT_EQ(two_pictures, 1U);
+    std::ranges::sort(types);
+    EXPECT_EQ(types,
+              (std::vector<std::string>{"audio", "file", "image", "image", "image", "image"}));
     auto invited = db.prepare("SELECT COUNT(*) FROM chat_invitations WHERE chat_id = ?");
     invited.bind_all(club->id);
     ASSERT_TRUE(invited.step());
@@ -130,8 +170,10 @@ TEST(DemoSeed, TheFirstRunShowsConversationsWithSomethingUnread) {
 
     // A second start adds nothing.
     const auto messages = message_count(db);
-    seed_demo(db, 1'800'000'000);
+    const auto stored = all_stored_files(db).size();
+    seed_demo(db, files, 1'800'000'000);
     EXPECT_EQ(message_count(db), messages);
+    EXPECT_EQ(all_stored_files(db).size(), stored);
 }
 
 TEST(DemoSeed, TheTerminalSaysWhomToSignInAs) {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "devserver/devserver.h"
 #include "devserver/tokens.h"
+#include "running_server.h"
 #include "test_client.h"
 
 namespace corvexa::devserver {
@@ -16,68 +16,14 @@ namespace {
 using testing::http_call;
 using testing::HttpCall;
 using testing::Reply;
+using testing::RunningServer;
+using testing::test_options;
 using testing::TestWebSocket;
 using Json = nlohmann::json;
 
 constexpr std::string_view kHealthCheck = "/api-general/utils/v1/health-check/";
 constexpr std::string_view kValidate = "/api-general/auth/v1/token/validate/";
 constexpr std::string_view kRefresh = "/api-general/auth/v1/token/refresh/";
-
-Options test_options() {
-    Options options;
-    options.port = 0;
-    options.dev_control = true;
-    return options;
-}
-
-// A devserver serving on its own thread for the lifetime of the object.
-class RunningServer {
-  public:
-    explicit RunningServer(const Options& options = test_options())
-        : server_(options), thread_([this] { server_.run(); }) {}
-    RunningServer(const RunningServer&) = delete;
-    RunningServer& operator=(const RunningServer&) = delete;
-    RunningServer(RunningServer&&) = delete;
-    RunningServer& operator=(RunningServer&&) = delete;
-    ~RunningServer() {
-        server_.stop();
-        thread_.join();
-    }
-
-    [[nodiscard]] std::uint16_t port() const { return server_.port(); }
-
-    [[nodiscard]] Reply call(const HttpCall& call) const { return http_call(port(), call); }
-    [[nodiscard]] Reply get(std::string_view target, std::string_view token = {}) const {
-        return call({.target = target, .token = token});
-    }
-    [[nodiscard]] Reply post(std::string_view target, const Json& body) const {
-        const auto text = body.dump();
-        return call({.method = "POST", .target = target, .body = text});
-    }
-
-    struct SignedIn {
-        std::string access;
-        std::string refresh;
-    };
-    [[nodiscard]] SignedIn sign_in(std::string_view username) const {
-        const auto reply = post("/dev/accounts", {{"username", username}});
-        EXPECT_EQ(reply.status, 201) << reply.body;
-        const auto json = reply.json();
-        return {json.value("access", ""), json.value("refresh", "")};
-    }
-    void expire_access_tokens(std::string_view username) const {
-        const auto reply = post("/dev/expire", {{"username", username}});
-        EXPECT_EQ(reply.status, 200) << reply.body;
-    }
-    void add_fault(const Json& fault) const {
-        const auto reply = post("/dev/faults", fault);
-        EXPECT_EQ(reply.status, 201) << reply.body;
-    }
-
-  private:
-    DevServer server_;
-    std::thread thread_;
-};
 
 class DevServerTest : public ::testing::Test {
   protected:

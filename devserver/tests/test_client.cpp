@@ -37,25 +37,36 @@ Reply http_call(std::uint16_t port, const HttpCall& call) {
     request.method_string(beast::string_view(call.method.data(), call.method.size()));
     request.target(beast::string_view(call.target.data(), call.target.size()));
     request.version(11);
-    request.set(http::field::host, "127.0.0.1");
+    request.set(http::field::host, beast::string_view(call.host.data(), call.host.size()));
     if (!call.token.empty()) {
         request.set(http::field::authorization, "Bearer " + std::string(call.token));
     }
+    if (!call.range.empty()) {
+        request.set(http::field::range, beast::string_view(call.range.data(), call.range.size()));
+    }
     if (!call.body.empty()) {
-        request.set(http::field::content_type, "application/json");
+        const auto type =
+            call.content_type.empty() ? std::string_view("application/json") : call.content_type;
+        request.set(http::field::content_type, beast::string_view(type.data(), type.size()));
         request.body() = std::string(call.body);
     }
     request.prepare_payload();
     http::write(stream, request);
 
     beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(stream, buffer, response);
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(256ULL * 1024 * 1024);
+    parser.skip(call.method == "HEAD");  // announces a length, carries no body
+    http::read(stream, buffer, parser);
+    const auto& response = parser.get();
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
     return Reply{.status = static_cast<int>(response.result_int()),
                  .body = response.body(),
-                 .allow = std::string(response[http::field::allow])};
+                 .allow = std::string(response[http::field::allow]),
+                 .content_type = std::string(response[http::field::content_type]),
+                 .content_range = std::string(response[http::field::content_range]),
+                 .content_length = std::string(response[http::field::content_length])};
 }
 
 struct TestWebSocket::Impl {

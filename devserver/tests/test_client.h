@@ -15,6 +15,9 @@ struct Reply {
     int status = 0;
     std::string body;
     std::string allow;  // the Allow header
+    std::string content_type;
+    std::string content_range;
+    std::string content_length;
 
     // The body as JSON (discarded when it is not JSON).
     [[nodiscard]] nlohmann::json json() const;
@@ -23,8 +26,11 @@ struct Reply {
 struct HttpCall {
     std::string_view method = "GET";
     std::string_view target;
-    std::string_view body;   // sent as application/json when not empty
-    std::string_view token;  // sent as "Authorization: Bearer <token>" when not empty
+    std::string_view body;          // sent as application/json when not empty
+    std::string_view token;         // sent as "Authorization: Bearer <token>" when not empty
+    std::string_view content_type;  // instead of application/json
+    std::string_view range;         // the Range header, when not empty
+    std::string_view host = "127.0.0.1";
 };
 
 [[nodiscard]] Reply http_call(std::uint16_t port, const HttpCall& call);
