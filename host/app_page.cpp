@@ -45,7 +45,7 @@ void AppPage::answer_feature_request(const QUrl& origin, Feature feature) {
     if (!media) {
         return;
     }
-    if (grants_media(origin, *media, meeting_server_)) {
+    if (grants_media(origin, *media, meeting_server_, app_)) {
         setFeaturePermission(origin, feature, PermissionGrantedByUser);
         return;
     }

@@ -1,5 +1,7 @@
 #include "media_grants.h"
 
+#include "navigation_policy.h"
+
 namespace corvexa::host {
 namespace {
 
@@ -12,7 +14,13 @@ int port_of(const QUrl& url) {
 
 }  // namespace
 
-bool grants_media(const QUrl& origin, MediaFeature /*feature*/, const QUrl& meeting_server) {
+bool grants_media(const QUrl& origin, MediaFeature feature, const QUrl& meeting_server,
+                  const QUrl& app) {
+    const bool capture = feature == MediaFeature::Microphone || feature == MediaFeature::Camera ||
+                         feature == MediaFeature::CameraAndMicrophone;
+    if (capture && is_app_origin(origin, app)) {
+        return true;
+    }
     if (!meeting_server.isValid() || meeting_server.host().isEmpty() || !origin.isValid() ||
         origin.host().isEmpty()) {
         return false;

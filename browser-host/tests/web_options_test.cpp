@@ -37,6 +37,9 @@ TEST(WebOptions, ApiPortReplacesOnlyThePortOfEachServer) {
     EXPECT_EQ(moved.meeting_server, "");  // none in this build: still none
     EXPECT_EQ(with_api_port({.meeting_server = "http://127.0.0.1:8787"}, 9001).meeting_server,
               "http://127.0.0.1:9001");
+    EXPECT_EQ(with_api_port({.file_public_server = "http://media.test-api.localhost:8787"}, 9001)
+                  .file_public_server,
+              "http://media.test-api.localhost:9001");
 }
 
 TEST(WebOptions, DefaultsToAnyFreePortAndTheBuiltInUi) {

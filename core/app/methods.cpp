@@ -4,6 +4,7 @@
 
 #include "account/account_methods.h"
 #include "app/navigation/navigation_methods.h"
+#include "attachments/attachments_methods.h"
 #include "base/build_settings.h"
 #include "calls/calls_methods.h"
 #include "chat_management/chat_management_methods.h"

@@ -3,7 +3,6 @@
 // its area registers the real method (and removes it here).
 #include "app/methods.h"
 #include "bridge/typed_method.h"
-#include "contract/attachments.h"
 
 namespace corvexa::app {
 namespace {
@@ -24,11 +23,10 @@ void add_all_pending(bridge::MethodRegistry& registry) {
 
 }  // namespace
 
-void add_pending_methods(bridge::MethodRegistry& registry) {
-    namespace attachments = contract::attachments;
-    add_all_pending<attachments::AttachmentsAdd, attachments::AttachmentsWriteChunk,
-                    attachments::AttachmentsReplace, attachments::AttachmentsRemove,
-                    attachments::AttachmentsComposer, attachments::AttachmentsRetry>(registry);
+void add_pending_methods([[maybe_unused]] bridge::MethodRegistry& registry) {
+    // No declared method is waiting for its area at the moment: an area whose contract comes
+    // before its service lists its methods here, e.g.
+    // add_all_pending<contract::x::XList>(registry).
 }
 
 }  // namespace corvexa::app

@@ -25,8 +25,12 @@ void add_messages_methods(bridge::MethodRegistry& registry,
         registry,
         [service](api::MessagesSend::Params params,
                   CancellationScope scope) -> Task<Result<api::MessageView>> {
-            co_return co_await service->send(std::move(params.chat_id), std::move(params.text),
-                                             params.quote_id, std::move(scope));
+            co_return co_await service->send(
+                std::move(params.chat_id), std::move(params.text), params.quote_id,
+                MessagesService::Files{
+                    .attachments = params.attachments.value_or(std::vector<std::string>{}),
+                    .voice_id = std::move(params.voice_id)},
+                std::move(scope));
         });
     add_method<api::MessagesRetry>(registry,
                                    [service](api::MessagesRetry::Params params,

@@ -295,6 +295,11 @@ Task<Result<api::Conversation>> MessagesService::open(std::string chat_id, bool 
     }
     store_messages_soon(open);
     deliver_outbox();
+    if (services_.attachments) {
+        // The user's own items still uploading whose files this device holds go on.
+        spawn_detached(services_.loop,
+                       services_.attachments->resume(chat_id, open->messages, context.username));
+    }
     co_return conversation;
 }
 
@@ -507,6 +512,9 @@ Task<api::MessageView> MessagesService::view_of(const json& record,
 
 void MessagesService::finish_view(api::MessageView& view) const {
     show_media(view, services_.displayable);
+    if (services_.attachments && view.is_own && view.message_id > 0) {
+        view.upload_state = services_.attachments->upload_state(view.chat_id, view.message_id);
+    }
 }
 
 Task<api::MessageView> MessagesService::entry_view(const OutboxEntry& waiting) {
@@ -616,10 +624,24 @@ bool MessagesService::pending() const {
 Task<Result<api::MessageView>> MessagesService::send(std::string chat_id, std::string text,
                                                      std::optional<std::int64_t> quote_id,
                                                      CancellationScope scope) {
+    co_return co_await send(std::move(chat_id), std::move(text), quote_id, Files{},
+                            std::move(scope));
+}
+
+Task<Result<api::MessageView>> MessagesService::send(std::string chat_id, std::string text,
+                                                     std::optional<std::int64_t> quote_id,
+                                                     Files files, CancellationScope scope) {
     net::ApiContext& api = services_.api;
     std::string body = trimmed(text);
-    if (body.empty()) {
+    // With attachments the voice file stays behind: only the attachments go.
+    if (!files.attachments.empty()) {
+        files.voice_id.reset();
+    }
+    if (body.empty() && files.attachments.empty() && !files.voice_id) {
         co_return refusal("empty");
+    }
+    if ((!files.attachments.empty() || files.voice_id) && !services_.attachments) {
+        co_return refusal(std::string(attachments::kNotReady));
     }
     // The stored record: joining or leaving since the conversation opened changed it there.
     Result<json> loaded = co_await chats::load_chat(api, chat_id, false, scope);
@@ -645,6 +667,22 @@ Task<Result<api::MessageView>> MessagesService::send(std::string chat_id, std::s
                         .created = now_seconds()};
     waiting.content["text"] = std::move(body);
     waiting.content[kClientIdField] = waiting.local_id;
+    if (!files.attachments.empty()) {
+        // The files stay on this device until the queue uploads them once the message exists.
+        Result<json> media = co_await services_.attachments->hold_for_send(
+            chat_id, std::move(files.attachments), waiting.local_id);
+        if (!media.has_value()) {
+            co_return failure(media);
+        }
+        waiting.content["media"] = std::move(media).value();
+    } else if (files.voice_id) {
+        Result<std::string> link =
+            co_await services_.attachments->upload_voice(chat_id, *files.voice_id, scope);
+        if (!link.has_value()) {
+            co_return failure(link);
+        }
+        waiting.content["media"] = json::array({{{"type", "audio"}, {"url", link.value()}}});
+    }
     if (quote_id) {
         json quoted;
         if (const auto still_open = open_.find(chat_id); still_open != open_.end()) {
@@ -708,6 +746,9 @@ Task<Result<Done>> MessagesService::discard(std::string chat_id, std::string loc
     }
     std::erase_if(*outbox_, [&](const OutboxEntry& item) { return item.local_id == local_id; });
     co_await save_outbox();
+    if (services_.attachments) {
+        co_await services_.attachments->message_discarded(local_id);
+    }
     co_return Done{};
 }
 
@@ -850,6 +891,39 @@ Task<> MessagesService::delivered(const OutboxEntry& sent, json record) {
     }
     api::MessageView view = co_await view_of(record, sent.local_id, "sent");
     publish_message(sent.chat_id, std::move(view));
+    if (services_.attachments) {
+        co_await services_.attachments->message_created(sent.local_id, sent.chat_id, record);
+    }
+}
+
+void MessagesService::uploads_changed(const std::string& chat_id, std::int64_t message_id) {
+    const auto found = open_.find(chat_id);
+    if (found == open_.end() || !found->second->loaded) {
+        return;
+    }
+    json record = find_message(found->second->messages, message_id);
+    if (!record.is_object()) {
+        return;
+    }
+    spawn_detached(
+        services_.loop,
+        [](std::shared_ptr<MessagesService> self, std::string chat_id, json record) -> Task<> {
+            api::MessageView view = co_await self->view_of(record, std::nullopt, "sent");
+            self->publish_message(chat_id, std::move(view));
+        }(shared_from_this(), chat_id, std::move(record)));
+}
+
+void MessagesService::record_updated(const std::string& chat_id, json record) {
+    if (const auto found = open_.find(chat_id); found != open_.end() && found->second->loaded) {
+        merge_by_id(found->second->messages, record);
+        store_messages_soon(found->second);
+    }
+    spawn_detached(
+        services_.loop,
+        [](std::shared_ptr<MessagesService> self, std::string chat_id, json record) -> Task<> {
+            api::MessageView view = co_await self->view_of(record, std::nullopt, "sent");
+            self->publish_message(chat_id, std::move(view));
+        }(shared_from_this(), chat_id, std::move(record)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "attachments/attachments_service.h"
 #include "base/cancellation.h"
 #include "base/executor.h"
 #include "base/result.h"
@@ -37,6 +38,8 @@ struct MessagesServices {
     std::shared_ptr<chats::ChatKeys> keys;
     // How media links may be shown now (the media cache); none: as they are.
     Displayable displayable = {};
+    // The composer's files and the upload queue; none: messages carry no files.
+    std::shared_ptr<attachments::AttachmentsService> attachments = {};
     // How long the outbox waits between rounds while messages are pending.
     std::chrono::milliseconds retry_interval = std::chrono::seconds(10);
     std::chrono::milliseconds read_mark_quiet = std::chrono::milliseconds(1000);
@@ -59,6 +62,14 @@ class MessagesService : public std::enable_shared_from_this<MessagesService> {
     Task<Result<api::MessageView>> send(std::string chat_id, std::string text,
                                         std::optional<std::int64_t> quote_id,
                                         CancellationScope scope);
+    // The files a message carries: composer attachments (by id), or else the recorded voice file.
+    struct Files {
+        std::vector<std::string> attachments;
+        std::optional<std::string> voice_id;
+    };
+    Task<Result<api::MessageView>> send(std::string chat_id, std::string text,
+                                        std::optional<std::int64_t> quote_id, Files files,
+                                        CancellationScope scope);
     Task<Result<api::MessageView>> retry(std::string chat_id, std::string local_id);
     Task<Result<Done>> discard(std::string chat_id, std::string local_id);
     void mark_read(const std::string& chat_id, std::int64_t message_id);
@@ -78,6 +89,10 @@ class MessagesService : public std::enable_shared_from_this<MessagesService> {
                                                    CancellationScope scope);
     // Starts delivering what the outbox holds (in the background).
     void deliver_outbox();
+    // The uploads of a message started, failed or ended: the open conversation shows it again.
+    void uploads_changed(const std::string& chat_id, std::int64_t message_id);
+    // A message's record changed outside the conversation (its links were written).
+    void record_updated(const std::string& chat_id, nlohmann::json record);
 
     // For tests: the outbox as it is now.
     Task<std::vector<OutboxEntry>> outbox();

@@ -224,7 +224,7 @@ Task<Result<json>> send_api(ApiContext& api, ClientKind kind, ApiRequest request
             request.retry = true;
             const Result<Done> refreshed = co_await api.refresh_all_tokens(scope);
             if (refreshed.is_error()) {
-                debug_log(refreshed.error().message, "Token refresh failed:");
+                debug_log(refreshed.error().message, traits.refresh_error_log);
             }
             if (traits.policy == FailurePolicy::Api) {
                 const SleepOutcome waited = co_await api.sleep(kRepeatAfterRefreshDelay, scope);
@@ -237,6 +237,9 @@ Task<Result<json>> send_api(ApiContext& api, ClientKind kind, ApiRequest request
             if (!client.token) {
                 debug_log(traits.no_token_log);
                 co_return NoResult{};
+            }
+            if (!traits.repeat_log.empty()) {
+                debug_log(traits.repeat_log);
             }
             continue;
         }

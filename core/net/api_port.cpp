@@ -22,7 +22,8 @@ std::string with_port(const std::string& url, std::uint16_t port) {
 ApiSettings with_api_port(ApiSettings settings, std::uint16_t port) {
     for (std::string* server :
          {&settings.primary_api_server, &settings.secondary_api_server,
-          &settings.file_storage_server, &settings.distributed_file_storage_server}) {
+          &settings.file_storage_server, &settings.distributed_file_storage_server,
+          &settings.file_public_server}) {
         *server = with_port(*server, port);
     }
     if (!settings.meeting_server.empty()) {

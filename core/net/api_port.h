@@ -1,6 +1,7 @@
 // The build's servers on another port of their hosts: a local devserver on a port of its own
-// (development and tests; the desktop host refuses it in a production build). The meeting server,
-// when the build has one, moves with them: the local devserver stands in for it too.
+// (development and tests; the desktop host refuses it in a production build). The file storage's
+// public file address moves with them, and so does the meeting server when the build has one:
+// the local devserver stands in for them too.
 #pragma once
 
 #include <cstdint>

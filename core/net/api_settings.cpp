@@ -12,6 +12,7 @@ ApiSettings build_api_settings() {
         .distributed_file_storage_server = std::string(settings::kDistributedFileStorageServer),
         .production_build = settings::kProductionBuild,
         .meeting_server = std::string(settings::kMeetingServer),
+        .file_public_server = std::string(settings::kFilePublicServer),
     };
 }
 

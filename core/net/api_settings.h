@@ -17,6 +17,8 @@ struct ApiSettings {
     bool production_build = false;
     // The meeting server ("https://meet.example.org"); empty: calls are not configured.
     std::string meeting_server;
+    // The file storage's public file address, which the links of uploaded files name.
+    std::string file_public_server;
 };
 
 // The settings of this build (base/build_settings.h).

@@ -37,7 +37,7 @@ enum class FailurePolicy {
     // As Api without the 401 rule.
     PublicApi,
     // 500 fails; > 500 repeats once on the same server; 401 (outside "login/" paths)
-    // refreshes the tokens and repeats at once.
+    // refreshes the tokens and repeats once, at once.
     Storage,
 };
 
@@ -51,6 +51,10 @@ struct ClientKindTraits {
     std::string_view no_token_log;
     std::string_view retry_log;  // followed by the status
     std::string_view unhandled_log;
+    // Before a failed token refresh's message (after a 401).
+    std::string_view refresh_error_log = "Token refresh failed:";
+    // When a request is repeated after a 401 and the refresh; nothing when empty.
+    std::string_view repeat_log = "";
 };
 
 [[nodiscard]] constexpr ClientKindTraits traits_of(ClientKind kind) {
@@ -93,8 +97,10 @@ struct ClientKindTraits {
                     FailurePolicy::Storage,
                     true,
                     "Access token is not available for storageAPI()",
-                    "🔁 Retrying storageAPI() request after server error ",
-                    "❌ Non-handled error in storageAPI() interceptor:"};
+                    "🔁 Retrying request after server error ",
+                    "❌ Non-handled error in storageAPI interceptor:",
+                    "storageAPI() refreshAllTokens() error:",
+                    "storageAPI() originalRequest is going to be repeated"};
         case ClientKind::Ipfs:
             return {"ipfsAPI()",
                     "/api-dfs",

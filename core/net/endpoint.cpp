@@ -113,36 +113,29 @@ Result<ApiRequest> build_request(const Endpoint& endpoint, const json& args,
         return invalid_call(endpoint.path, "file parts need a multipart kind and a body");
     }
 
-    if (endpoint.method == HttpMethod::Get) {
-        // Fields in the order they are declared: required, then optional.
-        char separator = '?';
-        const auto add_query = [&](std::string_view name) -> bool {
+    // Query fields in the order they are declared: required, then optional. GETs send every
+    // field so, other methods those the endpoint names as query fields.
+    const bool all_in_query = endpoint.method == HttpMethod::Get;
+    char separator = '?';
+    for (const FieldNames* names : {&endpoint.required, &endpoint.optional}) {
+        for (const std::string_view name : *names) {
             const auto found = fields.find(name);
-            if (found == fields.end()) {
-                return true;
+            if (found == fields.end() || (!all_in_query && !endpoint.query.contains(name))) {
+                continue;
             }
             if (found->is_structured()) {
-                return false;
+                return invalid_call(endpoint.path,
+                                    "query field \"" + std::string(name) + "\" is not a scalar");
             }
             request.path.push_back(separator);
             request.path.append(percent_encode(name))
                 .append("=")
                 .append(percent_encode(field_text(*found)));
             separator = '&';
-            return true;
-        };
-        for (const std::string_view name : endpoint.required) {
-            if (!add_query(name)) {
-                return invalid_call(endpoint.path,
-                                    "query field \"" + std::string(name) + "\" is not a scalar");
-            }
+            fields.erase(found);
         }
-        for (const std::string_view name : endpoint.optional) {
-            if (!add_query(name)) {
-                return invalid_call(endpoint.path,
-                                    "query field \"" + std::string(name) + "\" is not a scalar");
-            }
-        }
+    }
+    if (all_in_query) {
         return request;
     }
 

@@ -53,6 +53,9 @@ struct Endpoint {
     ClientKind kind = ClientKind::General;
     FieldNames required{};
     FieldNames optional{};
+    // Fields (among the required and optional ones) a request with a body sends in the address
+    // query rather than the body (the file-storage upload calls).
+    FieldNames query{};
 };
 
 // The optional flags of every search; only those given are sent.

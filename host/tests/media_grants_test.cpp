@@ -1,10 +1,13 @@
-// Only the configured meeting server's origin gets the camera, the microphone or the screen.
+// Only the configured meeting server's origin gets the camera, the microphone or the screen; the
+// app's own page gets the camera and the microphone.
 #include "media_grants.h"
 
 #include <gtest/gtest.h>
 
 namespace corvexa::host {
 namespace {
+
+const QUrl kApp(QStringLiteral("app://corvexa/"));
 
 TEST(MediaGrants, OnlyTheMeetingServersOriginGetsCaptureDevices) {
     struct Case {
@@ -22,7 +25,6 @@ TEST(MediaGrants, OnlyTheMeetingServersOriginGetsCaptureDevices) {
         {"http://meet.example.org", "https://meet.example.org", false},        // another scheme
         {"https://meet.example.org:8443", "https://meet.example.org", false},  // another port
         {"http://127.0.0.1:8788", "http://127.0.0.1:8787", false},
-        {"app://corvexa", "https://meet.example.org", false},  // the app's own page
         {"", "https://meet.example.org", false},
         {"null", "https://meet.example.org", false},  // an opaque origin
     };
@@ -32,11 +34,42 @@ TEST(MediaGrants, OnlyTheMeetingServersOriginGetsCaptureDevices) {
     for (const Case& one : cases) {
         for (const MediaFeature feature : features) {
             EXPECT_EQ(grants_media(QUrl(QString::fromUtf8(one.origin)), feature,
-                                   QUrl(QString::fromUtf8(one.server))),
+                                   QUrl(QString::fromUtf8(one.server)), kApp),
                       one.granted)
                 << one.origin << " / " << one.server << " / " << static_cast<int>(feature);
         }
     }
+}
+
+TEST(MediaGrants, TheAppsOwnPageGetsTheCameraAndTheMicrophoneOnly) {
+    struct Case {
+        const char* origin;
+        MediaFeature feature;
+        bool granted;
+    };
+    const Case cases[] = {
+        {"app://corvexa", MediaFeature::Microphone, true},
+        {"app://corvexa", MediaFeature::Camera, true},
+        {"app://corvexa", MediaFeature::CameraAndMicrophone, true},
+        {"app://corvexa/chats/chat/5", MediaFeature::Microphone, true},
+        {"app://corvexa", MediaFeature::Screen, false},
+        {"app://corvexa", MediaFeature::ScreenWithAudio, false},
+        {"app://other", MediaFeature::Microphone, false},
+        {"https://corvexa", MediaFeature::Microphone, false},
+        {"http://localhost:5173", MediaFeature::Camera, false},
+    };
+    for (const Case& one : cases) {
+        for (const char* server : {"", "https://meet.example.org"}) {
+            EXPECT_EQ(grants_media(QUrl(QString::fromUtf8(one.origin)), one.feature,
+                                   QUrl(QString::fromUtf8(server)), kApp),
+                      one.granted)
+                << one.origin << " / " << static_cast<int>(one.feature);
+        }
+    }
+    // A development build serving the UI from a local address grants that origin.
+    EXPECT_TRUE(grants_media(QUrl(QStringLiteral("http://localhost:5173")),
+                             MediaFeature::Microphone, QUrl(),
+                             QUrl(QStringLiteral("http://localhost:5173/"))));
 }
 
 }  // namespace

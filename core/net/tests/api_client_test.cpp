@@ -247,9 +247,10 @@ TEST_F(ApiClient, StorageKindsRepeatAServerFaultOnceOnTheSameServer) {
         ASSERT_TRUE(failed.is_error());
         EXPECT_EQ(failed.error().status, 503);
         EXPECT_EQ(files_.count(thing_path(kind)), 2U);
-        EXPECT_TRUE(contains(logs_.debug(), "|🔁 Retrying " + std::string(traits_of(kind).name) +
-                                                " request after server error 503"));
+        EXPECT_TRUE(contains(logs_.debug(), "|" + std::string(traits_of(kind).retry_log) + "503"));
     }
+    // storageAPI's own words.
+    EXPECT_TRUE(contains(logs_.debug(), "|🔁 Retrying request after server error 503"));
     std::atomic<int> answered = 0;
     files_script_ = [&](const ScriptedRequest&) { return answer(++answered == 1 ? 502 : 200); };
     EXPECT_TRUE(call_thing(ClientKind::Storage).has_value());
@@ -280,6 +281,10 @@ TEST_P(ApiUnauthorized, RefreshesAndRepeatsWithTheNewToken) {
         expected.erase(expected.begin() + 2);  // repeated at once
     }
     EXPECT_EQ(events(), expected);
+    if (kind == ClientKind::Storage) {
+        EXPECT_TRUE(
+            contains(logs_.debug(), "|storageAPI() originalRequest is going to be repeated"));
+    }
     EXPECT_EQ(read(store::Record::Account, account::kAccessToken), "access-1");
     EXPECT_EQ(read(store::Record::Account, account::kRefreshToken), "refresh-1");
     EXPECT_EQ(read(store::Record::Account, account::kEnterpriseToken), "enterprise-0");
@@ -313,7 +318,7 @@ TEST_F(ApiClient, UnauthorizedIsNotRefreshedForPublicApiOrStorageLogins) {
                          "❌ Non-handled error in publicAPI interceptor:|Request "
                          "failed with status code 401"));
     EXPECT_TRUE(contains(logs_.errors(),
-                         "❌ Non-handled error in storageAPI() interceptor:|Request "
+                         "❌ Non-handled error in storageAPI interceptor:|Request "
                          "failed with status code 401"));
 }
 
@@ -363,6 +368,24 @@ TEST_F(ApiClient, AFailedRefreshRemovesBothTokensAndSendsTheUiOut) {
     EXPECT_EQ(published_,
               (std::vector<json>{{{"type", "navigate"}, {"path", "/out"}, {"mode", "replace"}}}));
     EXPECT_FALSE(api_.refresh_in_progress);
+}
+
+TEST_F(ApiClient, StorageLogsAFailedRefreshInItsOwnWords) {
+    sign_in();
+    primary_script_ = [](const ScriptedRequest& request) {
+        return request.path() == kHealthPath ? answer(200) : answer(401);
+    };
+    files_script_ = [](const ScriptedRequest&) { return answer(401); };
+
+    const auto result = call_thing(ClientKind::Storage);
+
+    EXPECT_TRUE(result.is_no_result());
+    EXPECT_EQ(files_.count(thing_path(ClientKind::Storage)), 1U);
+    const bool logged = std::ranges::any_of(logs_.debug(), [](const std::string& line) {
+        return line.starts_with("storageAPI() refreshAllTokens() error:|");
+    });
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(contains(logs_.debug(), "|Access token is not available for storageAPI()"));
 }
 
 // --- clients and tokens ----------------------------------------------------------------------

@@ -133,6 +133,28 @@ TEST(Endpoint, FileStorageBodiesAreMultipart) {
     EXPECT_TRUE(build_request(kCreateNote, {{"title", "t"}}, {{.field = "file"}}).is_error());
 }
 
+TEST(Endpoint, QueryFieldsOfARequestWithABodyGoInTheAddress) {
+    constexpr Endpoint kChunk{HttpMethod::Post,    "/v1/app-media/upload-chunks/",
+                              ClientKind::Storage, {"filename", "chunk_num", "total_chunks"},
+                              {"id", "note"},      {"filename", "chunk_num", "total_chunks", "id"}};
+    const auto first = build_request(
+        kChunk, {{"filename", "a b&c.png"}, {"chunk_num", 0}, {"total_chunks", 3}, {"note", "x"}},
+        {{.field = "uploadfile", .file_name = "a.png", .bytes = "data"}});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first.value().path,
+              "/v1/app-media/upload-chunks/?filename=a%20b%26c.png&chunk_num=0&total_chunks=3");
+    EXPECT_NE(first.value().body.find("name=\"note\"\r\n\r\nx\r\n"), std::string::npos);
+    EXPECT_EQ(first.value().body.find("chunk_num"), std::string::npos) << "not in the body too";
+
+    const auto later = build_request(
+        kChunk, {{"filename", "a"}, {"chunk_num", 2}, {"total_chunks", 3}, {"id", "u7"}}, {});
+    ASSERT_TRUE(later.has_value());
+    EXPECT_TRUE(later.value().path.ends_with("&total_chunks=3&id=u7"));
+    EXPECT_TRUE(
+        build_request(kChunk, {{"filename", json::array()}, {"chunk_num", 0}, {"total_chunks", 1}})
+            .is_error());
+}
+
 TEST(Endpoint, TokenEndpointsAreDeclared) {
     const auto refresh = build_request(kRefreshToken, {{"refresh", "r"}});
     ASSERT_TRUE(refresh.has_value());
