@@ -76,12 +76,35 @@ void add_core_methods(bridge::MethodRegistry& registry, CoreContext& context) {
 
     // One set of chat keys: the list's previews, the conversation and what is sent share it.
     auto chat_keys = std::make_shared<chats::ChatKeys>(api.store, context.pool);
+    // The upload queue tells the conversation (made next) what changed.
+    auto conversation_slot = std::make_shared<std::weak_ptr<messages::MessagesService>>();
+    auto attachments =
+        std::make_shared<attachments::AttachmentsService>(attachments::AttachmentsServices{
+            .api = api,
+            .loop = context.loop,
+            .keys = chat_keys,
+            .data_dir = context.data_dir,
+            .message_updated =
+                [conversation_slot](const std::string& chat_id, const nlohmann::json& record) {
+                    if (const auto held = conversation_slot->lock()) {
+                        held->record_updated(chat_id, record);
+                    }
+                },
+            .state_changed =
+                [conversation_slot](const std::string& chat_id, std::int64_t message_id) {
+                    if (const auto held = conversation_slot->lock()) {
+                        held->uploads_changed(chat_id, message_id);
+                    }
+                }});
+    attachments::add_attachments_methods(registry, attachments);
     auto conversations = std::make_shared<messages::MessagesService>(
         messages::MessagesServices{.api = api,
                                    .pool = context.pool,
                                    .loop = context.loop,
                                    .keys = chat_keys,
-                                   .displayable = displayable});
+                                   .displayable = displayable,
+                                   .attachments = attachments});
+    *conversation_slot = conversations;
     messages::add_messages_methods(registry, conversations);
     const std::weak_ptr<messages::MessagesService> weak_conversations = conversations;
     chats::add_chats_methods(

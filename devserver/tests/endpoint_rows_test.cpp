@@ -8,6 +8,7 @@
 
 #include "account/account_endpoints.h"
 #include "app/navigation/navigation_endpoints.h"
+#include "attachments/storage_endpoints.h"
 #include "calls/calls_endpoints.h"
 #include "chat_management/chat_management_endpoints.h"
 #include "chats/chats_endpoints.h"
@@ -46,6 +47,7 @@ std::vector<net::Endpoint> client_rows() {
     append(polls::kEndpoints);
     append(chat_management::kEndpoints);
     append(calls::kEndpoints);
+    append(attachments::kEndpoints);
     return rows;
 }
 
