@@ -48,6 +48,30 @@ function patterned(size: number, seed: number): Buffer {
   return bytes;
 }
 
+/** A WAV file of a 440 Hz tone, `seconds` long (16-bit PCM mono, 8 kHz). */
+function toneWav(seconds: number): Buffer {
+  const rate = 8000;
+  const samples = rate * seconds;
+  const wav = Buffer.alloc(44 + samples * 2);
+  wav.write('RIFF', 0);
+  wav.writeUInt32LE(36 + samples * 2, 4);
+  wav.write('WAVEfmt ', 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write('data', 36);
+  wav.writeUInt32LE(samples * 2, 40);
+  for (let index = 0; index < samples; index += 1) {
+    const envelope = Math.abs(Math.sin((Math.PI * index) / rate));
+    wav.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * index) / rate) * envelope * 20000), 44 + index * 2);
+  }
+  return wav;
+}
+
 async function openChat(page: Page, open: (path: string) => Promise<void>, chatId: string): Promise<void> {
   await open(`/chats/chat/${chatId}`);
   await expect.poll(() => pageReady(page), { timeout: 20_000 }).toBe('Chat');
@@ -83,6 +107,78 @@ async function shoot(page: Page, name: string): Promise<void> {
 describe('attachments between clients', () => {
   const { shared, signedIn } = useSignedInClients({ browserArgs: fakeMediaDevices });
 
+  it('media the service stored show in the bubble: the image opens the viewer, the voice plays, the file is a link', async () => {
+    const ann = await signedIn(uniqueName('mann'));
+    const ben = await signedIn(uniqueName('mben'));
+    const { chatId } = await ann.control.call<{ chatId: string }>('chats.createDirect', { username: ben.username });
+    const token = String(await ben.stored('stored_account_access_token'));
+    const picture = Buffer.from(
+      await ann.page.evaluate(() => {
+        const canvas = document.createElement('canvas');
+        canvas.width = 800;
+        canvas.height = 600;
+        const context = canvas.getContext('2d')!;
+        const gradient = context.createLinearGradient(0, 0, 800, 600);
+        gradient.addColorStop(0, '#2b6cb0');
+        gradient.addColorStop(1, '#f6ad55');
+        context.fillStyle = gradient;
+        context.fillRect(0, 0, 800, 600);
+        return canvas.toDataURL('image/png').split(',')[1]!;
+      }),
+      'base64',
+    );
+    const upload = async (name: string, type: string, bytes: Buffer) => {
+      const form = new FormData();
+      form.append('uploadfile', new Blob([bytes], { type }), name);
+      const response = await fetch(`${shared.devserver.url}/api-sfs/v1/app-media/upload`, { method: 'POST', headers: { authorization: `Bearer ${token}` }, body: form });
+      return ((await response.json()) as { link: string }).link;
+    };
+    const media = [
+      { id: 'p1', type: 'image', url: await upload('view.png', 'image/png', picture), status: 'upload' },
+      { id: 'v1', type: 'audio', url: await upload('rec.wav', 'audio/wav', toneWav(3)), status: 'upload' },
+      { id: 'f1', type: 'file', url: await upload('plan.pdf', 'application/pdf', patterned(5000, 3)), status: 'upload' },
+    ];
+    await shared.devserver.request('POST', `/api-general/messages/v1/message/${chatId}/create/`, { content: { text: 'Pictures from the trip', media } }, token);
+
+    await openChat(ann.page, ann.open, chatId);
+    const slider = ann.page.locator(testId('media-slider'));
+    await slider.waitFor({ timeout: 20_000 });
+    await expect.poll(() => slider.locator(testId('media-count')).textContent()).toBe('1 of 3');
+    await expect.poll(() => slider.locator(`${testId('media-image')} img`).evaluate((image: HTMLImageElement) => image.naturalWidth), { timeout: 10_000 }).toBe(800);
+    await checkAccessibility(ann.page, 'media bubble');
+    await shoot(ann.page, 'media-bubble');
+
+    // The viewer keeps the focus, and Escape gives it back.
+    await slider.locator(testId('media-image')).click();
+    const viewer = ann.page.locator(testId('media-viewer'));
+    await viewer.waitFor();
+    expect(await viewer.evaluate((dialog) => dialog.contains(document.activeElement))).toBe(true);
+    await checkAccessibility(ann.page, 'image viewer');
+    await ann.page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+
+    await slider.locator(testId('media-next')).click();
+    const player = slider.locator(testId('simple-audio-player'));
+    await expect.poll(() => player.locator(testId('audio-time')).textContent(), { timeout: 10_000 }).toBe('00:00 / 00:03');
+    await player.locator(testId('audio-play')).click();
+    await expect.poll(() => player.getAttribute('data-playing'), { timeout: 10_000 }).toBe('true');
+    await shoot(ann.page, 'voice-player');
+    await player.locator(testId('audio-replay')).waitFor({ timeout: 10_000 });
+
+    await slider.locator(testId('media-next')).click();
+    const file = slider.locator(testId('media-file'));
+    expect(await file.getAttribute('target')).toBe('_blank');
+    expect(await file.textContent()).toContain('.pdf');
+
+    // The voice recorder, as the composer shows it while recording.
+    await ann.page.locator(testId('composer-voice')).click();
+    await expect.poll(() => ann.page.locator(testId('voice-time')).textContent(), { timeout: 10_000 }).toBe('00:02');
+    await checkAccessibility(ann.page, 'voice recorder');
+    await shoot(ann.page, 'voice-recorder');
+    await ann.page.locator(testId('voice-back-to-text')).click();
+    await ann.page.locator(testId('composer-editor')).waitFor();
+  }, 120_000);
+
   it('two files of one name arrive whole, a voice message plays at the peer and its player follows the view', async () => {
     const ann = await signedIn(uniqueName('aann'));
     const ben = await signedIn(uniqueName('aben'));
@@ -106,9 +202,6 @@ describe('attachments between clients', () => {
 
     // The voice message: recorded from the stand-in microphone (a tone), sent, played by Ben.
     await ann.page.locator(testId('composer-voice')).click();
-    await expect.poll(() => ann.page.locator(testId('voice-time')).textContent(), { timeout: 10_000 }).toBe('00:02');
-    await checkAccessibility(ann.page, 'voice recorder');
-    await shoot(ann.page, 'voice-recorder');
     await expect.poll(() => ann.page.locator(testId('voice-time')).textContent(), { timeout: 15_000 }).toBe('00:08');
     await ann.page.locator(testId('voice-stop')).click();
     await ann.page.locator(testId('voice-recorded')).waitFor();
@@ -130,7 +223,6 @@ describe('attachments between clients', () => {
     await ben.page.locator(testId('message-list')).press('Home');
     await voice.waitFor({ timeout: 20_000 });
     await voice.scrollIntoViewIfNeeded();
-    await shoot(ben.page, 'media-bubble');
     await voice.locator(testId('audio-play')).click();
     await expect.poll(() => voice.getAttribute('data-playing'), { timeout: 10_000 }).toBe('true');
 
@@ -144,7 +236,7 @@ describe('attachments between clients', () => {
     // A video getting sound pauses it (the video element's sound switched on, as its control does).
     await attachVideoAndUnmute(ann, ben);
     await expect.poll(() => appWide.locator(testId('simple-audio-player')).getAttribute('data-playing'), { timeout: 10_000 }).toBe('false');
-  });
+  }, 180_000);
 
   it('a 50 MB upload resumes at the saved chunk after its core was killed; failing chunks are retried or offer a retry', async () => {
     const ben = await signedIn(uniqueName('rben'));
@@ -239,7 +331,7 @@ describe('attachments between clients', () => {
       await stopAnn();
       rmSync(dataDir, { recursive: true, force: true });
     }
-  });
+  }, 300_000);
 });
 
 /** Ann sends a short video (recorded from a canvas in her page); Ben turns its sound on. */

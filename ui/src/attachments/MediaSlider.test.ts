@@ -64,7 +64,7 @@ describe('media slider', () => {
       item('b', { kind: 'file', url: 'https://media.test/x/report.pdf', fileName: 'report.pdf', width: null, height: null }),
       item('c', { kind: 'audio', url: 'https://media.test/v.wav' }),
     ]);
-    expect(wrapper.get('[data-testid="media-image"] img').attributes('style')).toContain('width: 300px');
+    expect(wrapper.get('[data-testid="media-image"] img').attributes('style')).toContain('width: 300px; aspect-ratio: 300 / 400');
     const link = wrapper.get('[data-testid="media-file"]');
     expect(link.attributes()).toMatchObject({ href: 'https://media.test/x/report.pdf', target: '_blank', rel: 'noopener noreferrer' });
     expect(link.text()).toBe('report.pdf');
