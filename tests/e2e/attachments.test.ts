@@ -20,7 +20,6 @@ import {
   useSignedInClients,
   type ControlPage,
   type RunningCore,
-  type SignedInClient,
 } from './support';
 
 const testId = (id: string) => `[data-testid="${id}"]`;
@@ -127,12 +126,7 @@ describe('attachments between clients', () => {
       }),
       'base64',
     );
-    const upload = async (name: string, type: string, bytes: Buffer) => {
-      const form = new FormData();
-      form.append('uploadfile', new Blob([bytes], { type }), name);
-      const response = await fetch(`${shared.devserver.url}/api-sfs/v1/app-media/upload`, { method: 'POST', headers: { authorization: `Bearer ${token}` }, body: form });
-      return ((await response.json()) as { link: string }).link;
-    };
+    const upload = uploader(shared.devserver.url, token);
     const media = [
       { id: 'p1', type: 'image', url: await upload('view.png', 'image/png', picture), status: 'upload' },
       { id: 'v1', type: 'audio', url: await upload('rec.wav', 'audio/wav', toneWav(3)), status: 'upload' },
@@ -179,7 +173,48 @@ describe('attachments between clients', () => {
     await ann.page.locator(testId('composer-editor')).waitFor();
   }, 120_000);
 
-  it('two files of one name arrive whole, a voice message plays at the peer and its player follows the view', async () => {
+  it('the app-wide player goes on while the bubble is out of view and pauses when a video gets sound', async () => {
+    const ann = await signedIn(uniqueName('gann'));
+    const ben = await signedIn(uniqueName('gben'));
+    const { chatId } = await ann.control.call<{ chatId: string }>('chats.createDirect', { username: ben.username });
+    const token = String(await ben.stored('stored_account_access_token'));
+    const upload = uploader(shared.devserver.url, token);
+    const post = (content: object) => shared.devserver.request('POST', `/api-general/messages/v1/message/${chatId}/create/`, { content }, token);
+    await post({ text: 'listen', media: [{ id: 'v1', type: 'audio', url: await upload('rec.wav', 'audio/wav', toneWav(20)), status: 'upload' }] });
+    for (let index = 0; index < 24; index += 1) {
+      await post({ text: `line ${index}` });
+    }
+    const clip = await recordedClip(ann.page);
+    await post({ text: 'a clip', media: [{ id: 'c1', type: 'video', url: await upload('clip.webm', 'video/webm', clip), status: 'upload' }] });
+
+    await openChat(ann.page, ann.open, chatId);
+    const list = ann.page.locator(testId('message-list'));
+    await list.press('Home');
+    const voice = ann.page.locator(testId('simple-audio-player')).first();
+    await voice.waitFor({ timeout: 20_000 });
+    await voice.locator(testId('audio-play')).click();
+    await expect.poll(() => voice.getAttribute('data-playing'), { timeout: 10_000 }).toBe('true');
+
+    // Out of view: the app-wide player goes on from where the bubble was.
+    await list.press('End');
+    const appWide = ann.page.locator(testId('global-audio-player'));
+    await appWide.waitFor({ timeout: 10_000 });
+    await expect.poll(() => appWide.locator(testId('simple-audio-player')).getAttribute('data-playing'), { timeout: 10_000 }).toBe('true');
+    await checkAccessibility(ann.page, 'app-wide voice player');
+    await shoot(ann.page, 'global-player');
+
+    // The clip at the end of the list gets its sound (as its player's control does): the voice pauses.
+    const video = ann.page.locator(`${testId('media-slider')} video`).last();
+    await video.waitFor({ timeout: 20_000 });
+    await video.evaluate(async (element: HTMLVideoElement) => {
+      element.muted = false;
+      await element.play().catch(() => {});
+      element.dispatchEvent(new Event('volumechange'));
+    });
+    await expect.poll(() => appWide.locator(testId('simple-audio-player')).getAttribute('data-playing'), { timeout: 10_000 }).toBe('false');
+  }, 120_000);
+
+  it('two files of one name arrive whole, and a recorded voice message plays at the peer', async () => {
     const ann = await signedIn(uniqueName('aann'));
     const ben = await signedIn(uniqueName('aben'));
     const { chatId } = await ann.control.call<{ chatId: string }>('chats.createDirect', { username: ben.username });
@@ -210,32 +245,12 @@ describe('attachments between clients', () => {
     const voiceFile = async () => (await storedFiles(shared.devserver)).find((file) => /\.wav/.test(file.name ?? file.link ?? ''));
     await expect.poll(voiceFile, { timeout: 30_000 }).toBeTruthy();
 
-    // Enough messages after it that its bubble can leave the view.
-    for (let index = 0; index < 24; index += 1) {
-      await ann.control.call('messages.send', { chatId, text: `line ${index}` });
-    }
-
     await openChat(ben.page, ben.open, chatId);
-    const links = ben.page.locator(`${testId('media-file')}`);
-    await expect.poll(() => links.count(), { timeout: 30_000 }).toBeGreaterThan(0);
-    await checkAccessibility(ben.page, 'conversation with media');
+    await expect.poll(() => ben.page.locator(testId('media-file')).count(), { timeout: 30_000 }).toBe(2);
     const voice = ben.page.locator(testId('simple-audio-player')).first();
-    await ben.page.locator(testId('message-list')).press('Home');
-    await voice.waitFor({ timeout: 20_000 });
-    await voice.scrollIntoViewIfNeeded();
+    await voice.waitFor({ timeout: 30_000 });
     await voice.locator(testId('audio-play')).click();
     await expect.poll(() => voice.getAttribute('data-playing'), { timeout: 10_000 }).toBe('true');
-
-    // Out of view: the app-wide player goes on.
-    await ben.page.locator(testId('message-list')).press('End');
-    const appWide = ben.page.locator(testId('global-audio-player'));
-    await appWide.waitFor({ timeout: 10_000 });
-    await expect.poll(() => appWide.locator(testId('simple-audio-player')).getAttribute('data-playing'), { timeout: 10_000 }).toBe('true');
-    await checkAccessibility(ben.page, 'app-wide voice player');
-
-    // A video getting sound pauses it (the video element's sound switched on, as its control does).
-    await attachVideoAndUnmute(ann, ben);
-    await expect.poll(() => appWide.locator(testId('simple-audio-player')).getAttribute('data-playing'), { timeout: 10_000 }).toBe('false');
   }, 180_000);
 
   it('a 50 MB upload resumes at the saved chunk after its core was killed; failing chunks are retried or offer a retry', async () => {
@@ -334,15 +349,14 @@ describe('attachments between clients', () => {
   }, 300_000);
 });
 
-/** Ann sends a short video (recorded from a canvas in her page); Ben turns its sound on. */
-async function attachVideoAndUnmute(ann: SignedInClient, ben: SignedInClient): Promise<void> {
-  const recorded = await ann.page.evaluate(async () => {
+/** A second of video recorded from a canvas in `page` (WebM). */
+async function recordedClip(page: Page): Promise<Buffer> {
+  const bytes = await page.evaluate(async () => {
     const canvas = document.createElement('canvas');
     canvas.width = 64;
     canvas.height = 48;
     const context = canvas.getContext('2d')!;
-    const stream = canvas.captureStream(10);
-    const recorder = new MediaRecorder(stream, { mimeType: 'video/webm' });
+    const recorder = new MediaRecorder(canvas.captureStream(10), { mimeType: 'video/webm' });
     const parts: Blob[] = [];
     recorder.ondataavailable = (event) => parts.push(event.data);
     const stopped = new Promise((done) => (recorder.onstop = done));
@@ -354,15 +368,17 @@ async function attachVideoAndUnmute(ann: SignedInClient, ben: SignedInClient): P
     }
     recorder.stop();
     await stopped;
-    const bytes = new Uint8Array(await new Blob(parts).arrayBuffer());
-    return Array.from(bytes);
+    return Array.from(new Uint8Array(await new Blob(parts).arrayBuffer()));
   });
-  await attach(ann.page, [{ name: 'clip.webm', mimeType: 'video/webm', buffer: Buffer.from(recorded) }]);
-  await send(ann.page);
-  const video = ben.page.locator(`${testId('media-slider')} video`).last();
-  await video.waitFor({ timeout: 30_000 });
-  await video.evaluate((element: HTMLVideoElement) => {
-    element.muted = false;
-    void element.play().catch(() => {});
-  });
+  return Buffer.from(bytes);
+}
+
+/** Uploads a file to the storage service as the holder of `token`; answers its link. */
+function uploader(devserverUrl: string, token: string) {
+  return async (name: string, type: string, bytes: Buffer): Promise<string> => {
+    const form = new FormData();
+    form.append('uploadfile', new Blob([new Uint8Array(bytes)], { type }), name);
+    const response = await fetch(`${devserverUrl}/api-sfs/v1/app-media/upload`, { method: 'POST', headers: { authorization: `Bearer ${token}` }, body: form });
+    return ((await response.json()) as { link: string }).link;
+  };
 }
