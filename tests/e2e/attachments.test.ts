@@ -240,6 +240,7 @@ describe('attachments between clients', () => {
     await expect.poll(() => ann.page.locator(testId('voice-time')).textContent(), { timeout: 15_000 }).toBe('00:08');
     await ann.page.locator(testId('voice-stop')).click();
     await ann.page.locator(testId('voice-recorded')).waitFor();
+    await expect.poll(() => ann.page.locator(testId('voice-progress')).count(), { timeout: 20_000 }).toBe(0);
     await ann.page.locator(testId('composer-send')).click();
     await ann.page.locator(testId('composer-editor')).waitFor({ timeout: 20_000 });
     const voiceFile = async () => (await storedFiles(shared.devserver)).find((file) => /\.wav/.test(file.name ?? file.link ?? ''));
