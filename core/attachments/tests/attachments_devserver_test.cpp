@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "attachments/attachments_service.h"
 #include "attachments/chunk_files.h"
@@ -362,6 +363,26 @@ TEST_F(AttachmentsOnDevserver, TheComposerKeepsFilesByIdAndRefusesWhatDoesNotFit
     EXPECT_TRUE(run(ann_.attachments->composer(chat_id)).attachments.empty());
 }
 
+TEST_F(AttachmentsOnDevserver, AtTheFirstUseAfterAStartFilesOfNothingGo) {
+    const std::string chat_id = "12";
+    const std::string held = pick(chat_id, "held.bin", "", random_bytes(100, 13));
+    const std::string kept = pick(chat_id, "kept.bin", "", random_bytes(100, 14));
+    // Held for an outbox message that was never written (the app stopped in between).
+    ASSERT_TRUE(run(ann_.attachments->hold_for_send(chat_id, {held}, "lost")).has_value());
+    ASSERT_TRUE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), held, 0)));
+
+    ann_.stop();
+    ann_.start();
+    EXPECT_TRUE(run(ann_.attachments->lists()).messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), held, 0)));
+    EXPECT_FALSE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), kept, 0)))
+        << "the composer lives in memory: its files go with it";
+    const json stored = ann_.store.run_blocking([](store::SyncStore& sync) {
+        return sync.get(store::Record::Attachments, "stored_attachments_sending");
+    });
+    EXPECT_TRUE(stored.empty()) << stored.dump();
+}
+
 TEST_F(AttachmentsOnDevserver, AFileOfThreeChunksUploadsAndTheMessageGetsItsLink) {
     const std::string chat_id = chat();
     const std::string bytes = random_bytes(5 * 1024 * 1024, 1);
@@ -449,6 +470,19 @@ TEST_F(AttachmentsOnDevserver, APermanentFailureShowsFailedAndARetryFinishes) {
         return ann_.shown_upload_state(message_id) == "failed";
     })) << "the open conversation shows the message failed";
     EXPECT_EQ(stored_message(chat_id, message_id)["content"]["text"], "files") << "the text stays";
+
+    // Another device of Ann's holds no file: opening the chat there leaves the item alone.
+    Client other_device{loop_, http_, server_, pool_, ann_.username};
+    (void)server_.served(false);
+    ASSERT_TRUE(run(other_device.conversations->open(chat_id, true, "", {})).has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const std::string& line : server_.served(false)) {
+        EXPECT_FALSE(line.starts_with("PATCH") || line.starts_with("POST /api-sfs")) << line;
+    }
+    const json item = stored_message(chat_id, message_id)["content"]["media"][0];
+    EXPECT_EQ(item["status"], "uploading") << "never stripped";
+    EXPECT_EQ(item["id"], id);
+    other_device.stop();
 
     server_.dev(net::HttpMethod::Delete, "/dev/faults");
     ASSERT_TRUE(run(ann_.attachments->retry(chat_id, message_id)).has_value());
