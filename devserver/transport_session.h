@@ -263,6 +263,14 @@ inline asio::awaitable<void> serve_http(Dispatcher& dispatcher, Stream stream, b
             http::request_parser<http::string_body> parser;
             parser.body_limit(kBodyLimit);
             stream.lowest().expires_after(kIdleTimeout);
+            co_await http::async_read_header(stream, buffer, parser, use_awaitable);
+            // A client that asks first (curl does for large uploads) would otherwise wait about a
+            // second before it sends the body.
+            if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+                http::response<http::empty_body> go_on{http::status::continue_,
+                                                       parser.get().version()};
+                co_await http::async_write(stream, go_on, use_awaitable);
+            }
             co_await http::async_read(stream, buffer, parser, use_awaitable);
             const auto message = parser.release();
             const auto request = to_request(message, from_loopback);

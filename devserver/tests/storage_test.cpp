@@ -497,6 +497,16 @@ TEST_F(FileHost, ServesTheWholeFileAHeadAndSingleRanges) {
     }
 }
 
+TEST_F(FileHost, AClientThatAsksBeforeSendingTheBodyIsToldToGoOn) {
+    const auto reply = testing::http_call_asking_first(server_.port(), {.method = "POST",
+                                                                        .target = kUpload,
+                                                                        .body = form_,
+                                                                        .token = token_,
+                                                                        .content_type = kFormType});
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 200) << reply->body;
+}
+
 TEST_F(FileHost, UnknownOrMismatchedPathsAreNotFound) {
     const auto path = path_of(link_);
     const auto name = path.substr(path.rfind('/') + 1);

@@ -28,11 +28,9 @@ nlohmann::json Reply::json() const {
     return nlohmann::json::parse(body, nullptr, false);
 }
 
-Reply http_call(std::uint16_t port, const HttpCall& call) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    stream.connect(server_endpoint(port));
+namespace {
 
+http::request<http::string_body> make_request(const HttpCall& call) {
     http::request<http::string_body> request;
     request.method_string(beast::string_view(call.method.data(), call.method.size()));
     request.target(beast::string_view(call.target.data(), call.target.size()));
@@ -51,9 +49,10 @@ Reply http_call(std::uint16_t port, const HttpCall& call) {
         request.body() = std::string(call.body);
     }
     request.prepare_payload();
-    http::write(stream, request);
+    return request;
+}
 
-    beast::flat_buffer buffer;
+Reply read_reply(beast::tcp_stream& stream, beast::flat_buffer& buffer, const HttpCall& call) {
     http::response_parser<http::string_body> parser;
     parser.body_limit(256ULL * 1024 * 1024);
     parser.skip(call.method == "HEAD");  // announces a length, carries no body
@@ -67,6 +66,36 @@ Reply http_call(std::uint16_t port, const HttpCall& call) {
                  .content_type = std::string(response[http::field::content_type]),
                  .content_range = std::string(response[http::field::content_range]),
                  .content_length = std::string(response[http::field::content_length])};
+}
+
+}  // namespace
+
+Reply http_call(std::uint16_t port, const HttpCall& call) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(server_endpoint(port));
+    http::write(stream, make_request(call));
+    beast::flat_buffer buffer;
+    return read_reply(stream, buffer, call);
+}
+
+std::optional<Reply> http_call_asking_first(std::uint16_t port, const HttpCall& call) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    stream.connect(server_endpoint(port));
+    auto request = make_request(call);
+    request.set(http::field::expect, "100-continue");
+    http::request_serializer<http::string_body> serializer(request);
+    http::write_header(stream, serializer);
+
+    beast::flat_buffer buffer;
+    http::response_parser<http::empty_body> interim;
+    http::read_header(stream, buffer, interim);
+    if (interim.get().result() != http::status::continue_) {
+        return std::nullopt;
+    }
+    http::write(stream, serializer);
+    return read_reply(stream, buffer, call);
 }
 
 struct TestWebSocket::Impl {

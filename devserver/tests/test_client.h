@@ -34,6 +34,9 @@ struct HttpCall {
 };
 
 [[nodiscard]] Reply http_call(std::uint16_t port, const HttpCall& call);
+// Sends the headers with "Expect: 100-continue" and the body only once the server answered
+// "100 Continue"; nothing when it answered anything else first.
+[[nodiscard]] std::optional<Reply> http_call_asking_first(std::uint16_t port, const HttpCall& call);
 
 class TestWebSocket {
   public:
