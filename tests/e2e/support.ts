@@ -49,7 +49,8 @@ async function waitForListening(child: ChildProcess, program: string): Promise<s
 }
 
 async function stopChild(child: ChildProcess): Promise<void> {
-  if (child.exitCode !== null) {
+  // A program that ended by itself, by a signal too (a crash), is not waited for again.
+  if (child.exitCode !== null || child.signalCode !== null) {
     return;
   }
   const exited = new Promise((done) => child.once('exit', done));
