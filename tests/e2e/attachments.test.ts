@@ -4,7 +4,7 @@
 // upload survives its core being killed and resumes at the saved chunk; failing chunks are
 // retried and a permanent failure offers a retry with the text kept.
 import { createHash } from 'node:crypto';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -78,7 +78,8 @@ async function openChat(page: Page, open: (path: string) => Promise<void>, chatI
 }
 
 /** Attaches files through the attachment sheet's "Choose file" and waits until they are handed over. */
-async function attach(page: Page, files: { name: string; mimeType: string; buffer: Buffer }[]): Promise<void> {
+// A file is given by its bytes, or by its path when it is large (the browser driver takes at most 50 MB in memory).
+async function attach(page: Page, files: ({ name: string; mimeType: string; buffer: Buffer } | string)[]): Promise<void> {
   await page.locator(testId('composer-attach')).click();
   await page.locator('ion-action-sheet').waitFor();
   await settled(page);
@@ -290,7 +291,9 @@ describe('attachments between clients', () => {
       const chunks = '/api-sfs/v1/app-media/upload-chunks/';
       await shared.devserver.request('POST', '/dev/faults', { path: chunks, delay_ms: 400, count: 40 });
       const big = patterned(50 * 1024 * 1024, 7);
-      await attach(ann.page, [{ name: 'big.bin', mimeType: 'application/octet-stream', buffer: big }]);
+      const bigPath = join(dataDir, 'big.bin');
+      writeFileSync(bigPath, big);
+      await attach(ann.page, [bigPath]);
       await ann.page.locator(testId('composer-send')).click();
       // The chunk numbers the devserver accepted, in order ("upload <id> chunk <k>/<n>").
       const chunkLines = () =>
