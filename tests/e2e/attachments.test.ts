@@ -79,7 +79,7 @@ async function openChat(page: Page, open: (path: string) => Promise<void>, chatI
 
 /** Attaches files through the attachment sheet's "Choose file" and waits until they are handed over. */
 // A file is given by its bytes, or by its path when it is large (the browser driver takes at most 50 MB in memory).
-async function attach(page: Page, files: ({ name: string; mimeType: string; buffer: Buffer } | string)[]): Promise<void> {
+async function attach(page: Page, files: { name: string; mimeType: string; buffer: Buffer }[] | string[]): Promise<void> {
   await page.locator(testId('composer-attach')).click();
   await page.locator('ion-action-sheet').waitFor();
   await settled(page);
