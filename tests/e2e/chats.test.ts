@@ -244,7 +244,9 @@ describe('the outbox', () => {
 
       await devserver.stop();
       for (const text of ['first while offline', 'second while offline']) {
+        // The caret goes after what is still there (the click may land inside an unsent text).
         await page.locator(testId('composer-editor')).click();
+        await page.keyboard.press('End');
         await page.keyboard.type(text);
         await page.keyboard.press('Enter');
       }

@@ -20,6 +20,8 @@ export interface RunningCore {
   /** The address of one of the UI's pages, handing it the launch secret. */
   appUrl(path?: string): string;
   stop(): Promise<void>;
+  /** Ends the core at once (SIGKILL), as a crash or a closed laptop would; its data folder stays. */
+  kill(): Promise<void>;
 }
 
 /** Resolves with the first match of `pattern` in the program's standard output. */
@@ -47,7 +49,8 @@ async function waitForListening(child: ChildProcess, program: string): Promise<s
 }
 
 async function stopChild(child: ChildProcess): Promise<void> {
-  if (child.exitCode !== null) {
+  // A program that ended by itself, by a signal too (a crash), is not waited for again.
+  if (child.exitCode !== null || child.signalCode !== null) {
     return;
   }
   const exited = new Promise((done) => child.once('exit', done));
@@ -100,6 +103,13 @@ export async function startCore(options: CoreOptions = {}): Promise<RunningCore>
         rmSync(dataDir, { recursive: true, force: true });
       }
     },
+    async kill() {
+      if (child.exitCode === null && child.signalCode === null) {
+        const exited = new Promise((done) => child.once('exit', done));
+        child.kill('SIGKILL');
+        await exited;
+      }
+    },
   };
 }
 
@@ -108,6 +118,8 @@ export interface RunningDevserver {
   port: number;
   /** A request to the devserver (its /dev/ control endpoints included); the JSON answer. */
   request(method: string, path: string, body?: unknown, token?: string): Promise<unknown>;
+  /** The lines the devserver has printed since it started listening. */
+  log(): string[];
   stop(): Promise<void>;
 }
 
@@ -125,8 +137,14 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<Ru
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   const url = await waitForListening(child, 'corvexa-devserver');
+  // Read on, so the log never fills the pipe and tests can look at it.
+  let printed = '';
+  child.stdout!.on('data', (chunk: Buffer) => {
+    printed += chunk.toString();
+  });
   return {
     url,
+    log: () => printed.split('\n').filter((line) => line !== ''),
     port: Number(new URL(url).port),
     async request(method, path, body, token) {
       const headers: Record<string, string> = { 'content-type': 'application/json' };
@@ -145,7 +163,10 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<Ru
   };
 }
 
-export function launchBrowser(): Promise<Browser> {
+/** Chromium's stand-ins for the camera and microphone, granted without a prompt. */
+export const fakeMediaDevices = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'];
+
+export function launchBrowser(extraArgs: string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     args: [
@@ -157,6 +178,7 @@ export function launchBrowser(): Promise<Browser> {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      ...extraArgs,
     ],
   });
 }
@@ -222,11 +244,11 @@ export interface SharedServices {
 }
 
 /** Registers the hooks that start the file's devserver and browser, and stop them at the end. */
-export function useSharedServices(): SharedServices {
+export function useSharedServices(options: { browserArgs?: string[] } = {}): SharedServices {
   const shared = {} as SharedServices;
   beforeAll(async () => {
     shared.devserver = await startDevserver();
-    shared.browser = await launchBrowser();
+    shared.browser = await launchBrowser(options.browserArgs);
   });
   afterAll(async () => {
     await shared.browser?.close();
@@ -290,8 +312,8 @@ export interface SignedInClient {
  * `signedIn(username)` starts a client whose store holds real tokens of a devserver account. After
  * each test every client's page must pass the accessibility check; every client stops either way.
  */
-export function useSignedInClients() {
-  const shared = useSharedServices();
+export function useSignedInClients(options: { browserArgs?: string[] } = {}) {
+  const shared = useSharedServices(options);
   const clients: SignedInClient[] = [];
 
   afterEach(async () => {

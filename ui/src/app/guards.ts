@@ -2,6 +2,7 @@
 // guards apply them.
 import type { RouteLocationNormalized, Router } from 'vue-router';
 import { dates } from '@/core/dates';
+import { applyNavigationStep } from '@/media/globalAudioPlayer';
 import { navigation } from '@/core/navigation';
 import { clearDebugConsole, debugLog } from './debugLog';
 import { setInterfaceLanguage } from './i18n';
@@ -27,11 +28,12 @@ export async function beforeNavigation(to: RouteLocationNormalized): Promise<voi
 
 export async function afterNavigation(to: RouteLocationNormalized): Promise<void> {
   try {
-    const { replace: target } = await navigation.after({
+    const { replace: target, audio } = await navigation.after({
       fullPath: to.fullPath,
       path: to.path,
       requiresAuth: to.meta.requiresAuth === true,
     });
+    applyNavigationStep(audio);
     if (target) {
       replace(target);
     }

@@ -12,6 +12,7 @@ import { fakeCore } from '@/core/fakeCore.testing';
 import type { Conversation } from '@/core/messages';
 import SubChat from './SubChat.vue';
 import { chatRow, conversation, message } from './testRows.testing';
+import { fakeAttachments } from '@/attachments/attachmentsFake.testing';
 
 vi.mock('@/core', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/core')>()),
@@ -204,5 +205,39 @@ describe('conversation view', () => {
     await flushPromises();
     expect(fakeCore.callsOf('messages.open').map((call) => call.params.reload)).toEqual(['none', 'full']);
     expect(wrapper.find('[data-testid="composer-editor"]').exists()).toBe(true);
+  });
+
+  it('sends picked files by their ids; the microphone shows only while nothing is typed or pending', async () => {
+    vi.spyOn(URL, 'createObjectURL').mockReturnValue('blob:preview');
+    vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => {});
+    const { wrapper } = await mountConversation(conversation([message(1)]));
+    fakeAttachments();
+    fakeCore.answers.set('messages.send', ({ text }) => message(2, { isOwn: true, html: text }));
+    expect(wrapper.find('[data-testid="composer-voice"]').exists()).toBe(true);
+    expect(wrapper.find('[data-testid="composer-send"]').exists()).toBe(false);
+
+    const input = wrapper.get('[data-testid="composer-file-input"]');
+    const files = [new File(['a'], 'same.txt', { type: 'text/plain' }), new File(['bb'], 'same.txt', { type: 'text/plain' })];
+    Object.defineProperty(input.element, 'files', { value: files, configurable: true });
+    await input.trigger('change');
+    await flushPromises();
+    expect(wrapper.get('[data-testid="attachment-strip-heading"]').text()).toBe('Attachments to your message (2):');
+    expect(wrapper.findAll('[data-testid="attachment-preview"]')).toHaveLength(2);
+    expect(wrapper.find('[data-testid="composer-voice"]').exists()).toBe(false);
+
+    await wrapper.get('[data-testid="composer-send"]').trigger('click');
+    await flushPromises();
+    const sent = fakeCore.callsOf('messages.send')[0]?.params;
+    expect(sent).toMatchObject({ chatId: '7', text: '' });
+    expect(sent?.attachments).toHaveLength(2);
+    expect(sent).not.toHaveProperty('voiceId');
+    expect(wrapper.find('[data-testid="attachment-strip"]').exists()).toBe(false);
+    expect(wrapper.find('[data-testid="composer-voice"]').exists()).toBe(true);
+
+    const editor = wrapper.get('[data-testid="composer-editor"]');
+    editor.element.innerHTML = 'hi';
+    await editor.trigger('input');
+    expect(wrapper.find('[data-testid="composer-voice"]').exists()).toBe(false);
+    expect(wrapper.find('[data-testid="composer-send"]').exists()).toBe(true);
   });
 });

@@ -44,6 +44,12 @@ export function withReactions(list: MessageView[], messageId: number, reactions:
   return list.map((message) => (message.messageId === messageId && message.localId === undefined ? { ...message, reactions } : message));
 }
 
+/** The composer's files that go with a message: attachment ids, or the recorded voice file. */
+export interface SentFiles {
+  attachments?: string[];
+  voiceId?: string;
+}
+
 /** How a send ended, for the composer: clear its text, or keep it for another try. */
 export type SendOutcome = 'sent' | 'empty' | 'kept';
 
@@ -89,6 +95,8 @@ function report(error: unknown, label: string): void {
 
 const failureText: Record<string, string> = {
   empty: 'chats.composer.empty',
+  'attachment not ready': 'attachments.composer.notReady',
+  'voice upload failed': 'attachments.voice.uploadFailed',
   'no chat key': 'chats.composer.noKey',
   'not a member': 'chats.composer.notMember',
 };
@@ -183,20 +191,31 @@ export function createConversation(screen: ScreenSignal, chatId: string, hooks: 
   }
 
   /**
-   * Sends the composer's text. The busy flag is cleared however the step ends. A message the
-   * outbox took (sent, or kept as failed with a retry) clears the composer; a refusal keeps it.
+   * Sends the composer's text with its attachments (their ids) or its voice file. The busy flag is
+   * cleared however the step ends. A message the outbox took (sent, or kept as failed with a retry)
+   * clears the composer; a refusal keeps it.
    */
-  async function send(html: string, quoteId?: number): Promise<SendOutcome> {
+  async function send(html: string, quoteId?: number, files: SentFiles = {}): Promise<SendOutcome> {
     if (state.sending) {
       return 'kept';
     }
-    if (plainText(html) === '') {
+    const attachments = files.attachments ?? [];
+    if (plainText(html) === '' && attachments.length === 0 && !files.voiceId) {
       void showToast(translate('chats.composer.empty'));
       return 'empty';
     }
     state.sending = true;
     try {
-      const message = await messages.send({ chatId, text: html, ...(quoteId === undefined ? {} : { quoteId }) }, { signal: screen.signal });
+      const message = await messages.send(
+        {
+          chatId,
+          text: html,
+          ...(quoteId === undefined ? {} : { quoteId }),
+          ...(attachments.length > 0 ? { attachments } : {}),
+          ...(files.voiceId ? { voiceId: files.voiceId } : {}),
+        },
+        { signal: screen.signal },
+      );
       state.messages = mergeMessage(state.messages, message);
       cancelDraft();
       return 'sent';
