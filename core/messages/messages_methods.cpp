@@ -25,12 +25,13 @@ void add_messages_methods(bridge::MethodRegistry& registry,
         registry,
         [service](api::MessagesSend::Params params,
                   CancellationScope scope) -> Task<Result<api::MessageView>> {
-            co_return co_await service->send(
-                std::move(params.chat_id), std::move(params.text), params.quote_id,
-                MessagesService::Files{
-                    .attachments = params.attachments.value_or(std::vector<std::string>{}),
-                    .voice_id = std::move(params.voice_id)},
-                std::move(scope));
+            // Named, not a temporary inside the co_await: g++ 12 destroys such an aggregate
+            // twice, and a second free of its list's storage aborts the core.
+            MessagesService::Files files{
+                .attachments = params.attachments.value_or(std::vector<std::string>{}),
+                .voice_id = std::move(params.voice_id)};
+            co_return co_await service->send(std::move(params.chat_id), std::move(params.text),
+                                             params.quote_id, std::move(files), std::move(scope));
         });
     add_method<api::MessagesRetry>(registry,
                                    [service](api::MessagesRetry::Params params,

@@ -134,24 +134,43 @@ ChunkUpload own_upload(Call& call, const std::string& upload_id, std::int64_t to
     return std::move(*upload);
 }
 
-// Appends chunk `chunk`, or replaces the last accepted one when it comes again.
+// Appends chunk `chunk`, or, when one of the last two accepted chunks comes again, goes back to
+// it: the file is cut where that chunk began and continues from there. A client resumes at the
+// last chunk it saw accepted, which is one before the last the server accepted when it stopped
+// in between.
 void add_chunk(Call& call, ChunkUpload& upload, std::int64_t chunk, std::string_view bytes) {
     const auto path = call.state.files.upload_path(upload.upload_id);
     const auto length = static_cast<std::int64_t>(bytes.size());
-    if (chunk == upload.last_chunk) {
-        if (upload.size_before_last + length > kLargestUpload) {
+    if (chunk <= upload.last_chunk) {
+        // The last accepted chunk began at size_before_last. The ones before it are full slices
+        // of one size (only the final chunk may be shorter), so chunk k began at k slices.
+        std::int64_t start = upload.size_before_last;
+        if (chunk + 1 < upload.last_chunk) {
+            throw bad_request("chunk_num", "Expected chunk " +
+                                               std::to_string(upload.last_chunk + 1) +
+                                               " (or one of the last two again).");
+        }
+        if (chunk < upload.last_chunk) {
+            if (upload.size_before_last % upload.last_chunk != 0) {
+                throw bad_request("chunk_num",
+                                  "Expected chunk " + std::to_string(upload.last_chunk + 1) + ".");
+            }
+            start = chunk * (upload.size_before_last / upload.last_chunk);
+        }
+        if (start + length > kLargestUpload) {
             throw too_large("An upload holds at most 1 GiB.");
         }
-        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(upload.size_before_last));
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(start));
         write_bytes(path, bytes, true);
-        upload.size = upload.size_before_last + length;
-        log_chunk(upload, chunk, "again, replaces the earlier copy");
+        upload.size_before_last = start;
+        upload.size = start + length;
+        upload.last_chunk = chunk;
+        log_chunk(upload, chunk, "again, the upload goes on from here");
         return;
     }
     if (chunk != upload.last_chunk + 1) {
         throw bad_request("chunk_num", "Expected chunk " + std::to_string(upload.last_chunk + 1) +
-                                           " (or " + std::to_string(upload.last_chunk) +
-                                           " again).");
+                                           " (or one of the last two again).");
     }
     if (upload.size + length > kLargestUpload) {
         throw too_large("An upload holds at most 1 GiB.");

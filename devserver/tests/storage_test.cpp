@@ -204,9 +204,22 @@ TEST_F(Storage, AResentChunkReplacesItselfAndIsNeverAppendedTwice) {
     EXPECT_EQ(stored_files().size(), 1U);
 }
 
+TEST_F(Storage, AClientThatStoppedBeforeSavingItsPositionGoesBackOneChunk) {
+    // Chunks 0 to 2 were accepted, but the client saved position 1 only: it sends 1 again.
+    // Going back further than that is refused (see the next test).
+    const auto id = upload_chunk(ann_, 0, 4, "aaaa").body.value("id", "");
+    ASSERT_EQ(upload_chunk(ann_, 1, 4, "bbbb", id).status, 200);
+    ASSERT_EQ(upload_chunk(ann_, 2, 4, "cccc", id).status, 200);
+    EXPECT_EQ(upload_chunk(ann_, 1, 4, "bbbb", id).status, 200);
+    EXPECT_EQ(upload_chunk(ann_, 2, 4, "cccc", id).status, 200);
+    const auto link = upload_chunk(ann_, 3, 4, "dd", id).body.value("link", "");
+    EXPECT_EQ(fetch(link).bytes, "aaaabbbbccccdd");
+}
+
 TEST_F(Storage, ChunksOutOfOrderOrOfAnUnknownOrAnothersUploadAreRefused) {
-    const auto id = upload_chunk(ann_, 0, 4, "a").body.value("id", "");
-    ASSERT_EQ(upload_chunk(ann_, 1, 4, "b", id).status, 200);
+    const auto id = upload_chunk(ann_, 0, 5, "a").body.value("id", "");
+    ASSERT_EQ(upload_chunk(ann_, 1, 5, "b", id).status, 200);
+    ASSERT_EQ(upload_chunk(ann_, 2, 5, "c", id).status, 200);
     const auto bob = sign_in("bob");
     struct Case {
         const char* what;
@@ -215,25 +228,25 @@ TEST_F(Storage, ChunksOutOfOrderOrOfAnUnknownOrAnothersUploadAreRefused) {
         std::string field;
     };
     const std::vector<Case> cases = {
-        {"a chunk skipped", ann_, chunk_target(kChunks, 3, 4, id), "chunk_num"},
-        {"an earlier chunk", ann_, chunk_target(kChunks, 0, 4, id), "chunk_num"},
-        {"a later chunk without id", ann_, chunk_target(kChunks, 1, 4), "id"},
-        {"an unknown id", ann_, chunk_target(kChunks, 2, 4, std::string(32, 'f')), "id"},
-        {"another user's upload", bob, chunk_target(kChunks, 2, 4, id), "id"},
-        {"another chunk count", ann_, chunk_target(kChunks, 2, 5, id), "total_chunks"},
-        {"a chunk past the count", ann_, chunk_target(kChunks, 4, 4, id), "chunk_num"},
+        {"a chunk skipped", ann_, chunk_target(kChunks, 4, 5, id), "chunk_num"},
+        {"two chunks back", ann_, chunk_target(kChunks, 0, 5, id), "chunk_num"},
+        {"a later chunk without id", ann_, chunk_target(kChunks, 1, 5), "id"},
+        {"an unknown id", ann_, chunk_target(kChunks, 3, 5, std::string(32, 'f')), "id"},
+        {"another user's upload", bob, chunk_target(kChunks, 3, 5, id), "id"},
+        {"another chunk count", ann_, chunk_target(kChunks, 3, 6, id), "total_chunks"},
+        {"a chunk past the count", ann_, chunk_target(kChunks, 5, 5, id), "chunk_num"},
         {"no file name", ann_, kChunks + "?chunk_num=0&total_chunks=1", "filename"},
         {"no chunk count", ann_, kChunks + "?filename=a&chunk_num=0", "total_chunks"},
-        {"a negative chunk", ann_, chunk_target(kChunks, -1, 4), "chunk_num"},
+        {"a negative chunk", ann_, chunk_target(kChunks, -1, 5), "chunk_num"},
     };
     for (const auto& c : cases) {
         const auto answer = send(Method::post, c.target, form_with_file("x.txt", "z"), c.token);
         EXPECT_EQ(answer.status, 400) << c.what << ": " << answer.body;
         EXPECT_TRUE(answer.body.contains(c.field)) << c.what << ": " << answer.body;
     }
-    // Nothing of that reached the upload: chunk 2 still comes next.
-    EXPECT_EQ(upload_chunk(ann_, 2, 4, "c", id).status, 200);
-    EXPECT_EQ(fetch(upload_chunk(ann_, 3, 4, "d", id).body.value("link", "")).bytes, "abcd");
+    // Nothing of that reached the upload: chunk 3 still comes next.
+    EXPECT_EQ(upload_chunk(ann_, 3, 5, "d", id).status, 200);
+    EXPECT_EQ(fetch(upload_chunk(ann_, 4, 5, "e", id).body.value("link", "")).bytes, "abcde");
 }
 
 TEST_F(Storage, TwoFilesOfTheSameNameAreKeptApart) {

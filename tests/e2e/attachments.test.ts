@@ -232,8 +232,9 @@ describe('attachments between clients', () => {
     await checkAccessibility(ann.page, 'composer with attachments');
     await shoot(ann.page, 'composer-attachments');
     await send(ann.page);
-    await expect.poll(async () => (await storedFiles(shared.devserver)).map((file) => file.sha256).sort(), { timeout: 60_000 }).toEqual(
-      [sha256(first), sha256(second)].sort(),
+    // The devserver holds the other tests' files too: both of these are among them, whole.
+    await expect.poll(async () => (await storedFiles(shared.devserver)).map((file) => file.sha256), { timeout: 60_000 }).toEqual(
+      expect.arrayContaining([sha256(first), sha256(second)]),
     );
 
     // The voice message: recorded from the stand-in microphone (a tone), sent, played by Ben.

@@ -134,14 +134,16 @@ export async function startDevserver(options: DevserverOptions = {}): Promise<Ru
   const storage = options.dataDir ? ['--data-dir', options.dataDir] : ['--memory'];
   const args = ['--port', String(options.port ?? 0), ...storage, '--dev-control'];
   const child: ChildProcess = spawn(join(buildDir, 'bin/corvexa-devserver'), args, {
-    stdio: ['ignore', 'pipe', 'ignore'],
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const url = await waitForListening(child, 'corvexa-devserver');
-  // Read on, so the log never fills the pipe and tests can look at it.
+  // Its log (standard error) is read from the start, so the pipe never fills and tests can look
+  // at it; standard output only says where it listens.
   let printed = '';
-  child.stdout!.on('data', (chunk: Buffer) => {
+  child.stderr!.on('data', (chunk: Buffer) => {
     printed += chunk.toString();
   });
+  const url = await waitForListening(child, 'corvexa-devserver');
+  child.stdout!.resume();
   return {
     url,
     log: () => printed.split('\n').filter((line) => line !== ''),
