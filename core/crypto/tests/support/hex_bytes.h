@@ -9,10 +9,10 @@
 
 namespace corvexa::testing {
 
-inline Bytes hex_bytes(std::string_view text) {
-    auto bytes = from_hex(text);
+inline crypto::Bytes hex_bytes(std::string_view text) {
+    auto bytes = crypto::from_hex(text);
     EXPECT_TRUE(bytes.has_value()) << text;
-    return bytes.value_or(Bytes{});
+    return bytes.value_or(crypto::Bytes{});
 }
 
 }  // namespace corvexa::testing
