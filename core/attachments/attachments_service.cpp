@@ -16,6 +16,7 @@
 #include "messages/messages_endpoints.h"
 #include "messages/secure_content.h"
 #include "net/endpoint.h"
+#include "store/keys/chats.h"
 #include "store/keys/collections.h"
 
 namespace corvexa::attachments {
@@ -159,6 +160,18 @@ Task<> AttachmentsService::ensure_loaded() {
     const json chunks = co_await store.get(store::Record::Attachments, stored::kChunk);
     lists_ = read_upload_lists(attachments, chunks);
     held_ = held_from_json(co_await store.get(store::Record::Attachments, kHeldKey));
+    // Files held for a message the outbox no longer has (the app stopped between the two
+    // writes) belong to nothing.
+    const json outbox = co_await store.get(store::Record::Chats, store::keys::chats::kOutbox);
+    const std::size_t held_before = held_.size();
+    std::erase_if(held_, [&outbox](const auto& entry) {
+        return !outbox.is_array() || std::ranges::none_of(outbox, [&entry](const json& waiting) {
+            return waiting.is_object() && waiting.value("local_id", json()) == json(entry.first);
+        });
+    });
+    if (held_.size() != held_before) {
+        co_await save_held();
+    }
     // Chunk files no queue entry names are left from attachments that were never sent (the
     // composer lives in memory) or from a queue that was cleared.
     std::set<std::string, std::less<>> kept;
@@ -186,12 +199,15 @@ Task<> AttachmentsService::ensure_loaded() {
 
 Task<> AttachmentsService::save_lists() {
     store::Store& store = services_.api.store;
-    co_await store.set(store::Record::Attachments, stored::kAttachments, write_attachments(lists_));
-    co_await store.set(store::Record::Attachments, stored::kChunk, write_positions(lists_));
+    json attachments = write_attachments(lists_);
+    json positions = write_positions(lists_);
+    co_await store.set(store::Record::Attachments, stored::kAttachments, std::move(attachments));
+    co_await store.set(store::Record::Attachments, stored::kChunk, std::move(positions));
 }
 
 Task<> AttachmentsService::save_held() {
-    co_await services_.api.store.set(store::Record::Attachments, kHeldKey, held_to_json(held_));
+    json held = held_to_json(held_);
+    co_await services_.api.store.set(store::Record::Attachments, kHeldKey, std::move(held));
 }
 
 // ---------------------------------------------------------------------------------------------

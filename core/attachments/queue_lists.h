@@ -75,7 +75,7 @@ struct UploadLists {
 // The stored values (JSON texts, or the lists themselves); null for an absent one.
 [[nodiscard]] UploadLists read_upload_lists(const nlohmann::json& stored_attachments,
                                             const nlohmann::json& stored_chunks);
-// The values to store: JSON texts of the spec's form.
+// The values to store: the lists as JSON texts.
 [[nodiscard]] std::string write_attachments(const UploadLists& lists);
 [[nodiscard]] std::string write_positions(const UploadLists& lists);
 

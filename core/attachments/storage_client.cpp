@@ -43,8 +43,10 @@ net::MultipartFile part_of(std::string name, std::string mime_type, std::string 
 Task<Result<std::string>> upload_file(net::ApiContext& api, FilePart file, bool convert,
                                       CancellationScope scope) {
     std::vector<net::MultipartFile> parts;
-    parts.push_back(part_of(upload_file_name(file.name, file.mime_type), std::move(file.mime_type),
-                            std::move(file.bytes)));
+    // The name first: the arguments below move the type away.
+    std::string sent_name = upload_file_name(file.name, file.mime_type);
+    parts.push_back(
+        part_of(std::move(sent_name), std::move(file.mime_type), std::move(file.bytes)));
     const Endpoint& endpoint = convert ? kConvertUploadFile : kUploadFile;
     json args = json::object();
     Result<json> answer =
@@ -57,8 +59,9 @@ Task<Result<std::string>> upload_file(net::ApiContext& api, FilePart file, bool 
 
 Task<Result<std::string>> upload_from_link(net::ApiContext& api, std::string link,
                                            CancellationScope scope) {
-    const net::HttpResult fetched = co_await api.http.send(
-        net::HttpRequest{.method = net::HttpMethod::Get, .url = link}, scope);
+    // Named, not a temporary inside the co_await: g++ 12 would destroy it twice.
+    net::HttpRequest request{.method = net::HttpMethod::Get, .url = std::move(link)};
+    const net::HttpResult fetched = co_await api.http.send(std::move(request), scope);
     if (std::holds_alternative<net::HttpCancelled>(fetched)) {
         co_return NoResult{};
     }

@@ -473,12 +473,17 @@ Task<Result<api::ActionsSaveMedia::Result>> save_media(Services& services, std::
         co_return result;
     }
     for (const json& item : media) {
-        const std::string link = text_of(item, "link");
+        // Media items name their file by "url" ("link" in older contents).
+        std::string link = text_of(item, "url");
+        if (link.empty()) {
+            link = text_of(item, "link");
+        }
         if (!link.starts_with("https://") && !link.starts_with("http://")) {
             continue;
         }
-        net::HttpResult fetched =
-            co_await services.api.http.send(net::HttpRequest{.url = link}, scope);
+        // Named, not a temporary inside the co_await: g++ 12 would destroy it twice.
+        net::HttpRequest request{.url = link};
+        net::HttpResult fetched = co_await services.api.http.send(std::move(request), scope);
         const auto* response = std::get_if<net::HttpResponse>(&fetched);
         if (response == nullptr || response->status != 200) {
             log_error("A media item was not downloaded");

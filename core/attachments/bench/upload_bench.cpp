@@ -145,6 +145,8 @@ long resident_kib() {
 }
 
 // curl posts the chunk files as the queue does: field uploadfile, the picked name, the query.
+// Without "Expect: 100-continue": the devserver sends no interim answer, and curl would wait a
+// second before each chunk's body.
 double curl_seconds(std::uint16_t port, const std::string& token,
                     const std::filesystem::path& folder, const std::string& id,
                     std::int64_t chunks) {
@@ -160,8 +162,8 @@ double curl_seconds(std::uint16_t port, const std::string& token,
             url += "&id=" + upload_id;
         }
         const std::string answer =
-            output_of("curl -s -H 'Authorization: Bearer " + token + "' -F 'uploadfile=@" +
-                      chunk_path(folder, id, k).string() +
+            output_of("curl -s -H 'Expect:' -H 'Authorization: Bearer " + token +
+                      "' -F 'uploadfile=@" + chunk_path(folder, id, k).string() +
                       ";filename=bench.bin;type=application/octet-stream' '" + url + "'");
         const json parsed = json::parse(answer, nullptr, false);
         if (!parsed.is_object()) {
@@ -207,12 +209,13 @@ int run(int argc, char** argv) {
     net::ApiContext api{
         .store = store,
         .http = http,
-        .settings = net::ApiSettings{
-            .primary_api_server = "http://test-api-lb.localhost:" + std::to_string(port),
-            .secondary_api_server = origin,
-            .file_storage_server = origin,
-            .distributed_file_storage_server = origin,
-            .production_build = false}};
+        .settings = net::ApiSettings{.primary_api_server =
+                                         "http://test-api-lb.localhost:" + std::to_string(port),
+                                     .secondary_api_server = origin,
+                                     .file_storage_server = origin,
+                                     .distributed_file_storage_server = origin,
+                                     .production_build = false},
+        .publish_update = [](const json&) {}};
     store.run_blocking([&](store::SyncStore& sync) {
         sync.set(store::Record::Account, store::keys::account::kAccessToken, token);
         sync.set(store::Record::Account, store::keys::account::kUsername, "bench_sender");

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "attachments/attachments_service.h"
 #include "attachments/chunk_files.h"
+#include "attachments/storage_client.h"
 #include "chats/chats_service.h"
 #include "crypto/base64.h"
 #include "crypto/hex.h"
@@ -361,6 +363,26 @@ TEST_F(AttachmentsOnDevserver, TheComposerKeepsFilesByIdAndRefusesWhatDoesNotFit
     EXPECT_TRUE(run(ann_.attachments->composer(chat_id)).attachments.empty());
 }
 
+TEST_F(AttachmentsOnDevserver, AtTheFirstUseAfterAStartFilesOfNothingGo) {
+    const std::string chat_id = "12";
+    const std::string held = pick(chat_id, "held.bin", "", random_bytes(100, 13));
+    const std::string kept = pick(chat_id, "kept.bin", "", random_bytes(100, 14));
+    // Held for an outbox message that was never written (the app stopped in between).
+    ASSERT_TRUE(run(ann_.attachments->hold_for_send(chat_id, {held}, "lost")).has_value());
+    ASSERT_TRUE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), held, 0)));
+
+    ann_.stop();
+    ann_.start();
+    EXPECT_TRUE(run(ann_.attachments->lists()).messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), held, 0)));
+    EXPECT_FALSE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), kept, 0)))
+        << "the composer lives in memory: its files go with it";
+    const json stored = ann_.store.run_blocking([](store::SyncStore& sync) {
+        return sync.get(store::Record::Attachments, "stored_attachments_sending");
+    });
+    EXPECT_TRUE(stored.empty()) << stored.dump();
+}
+
 TEST_F(AttachmentsOnDevserver, AFileOfThreeChunksUploadsAndTheMessageGetsItsLink) {
     const std::string chat_id = chat();
     const std::string bytes = random_bytes(5 * 1024 * 1024, 1);
@@ -449,6 +471,19 @@ TEST_F(AttachmentsOnDevserver, APermanentFailureShowsFailedAndARetryFinishes) {
     })) << "the open conversation shows the message failed";
     EXPECT_EQ(stored_message(chat_id, message_id)["content"]["text"], "files") << "the text stays";
 
+    // Another device of Ann's holds no file: opening the chat there leaves the item alone.
+    Client other_device{loop_, http_, server_, pool_, ann_.username};
+    (void)server_.served(false);
+    ASSERT_TRUE(run(other_device.conversations->open(chat_id, true, "", {})).has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const std::string& line : server_.served(false)) {
+        EXPECT_FALSE(line.starts_with("PATCH") || line.starts_with("POST /api-sfs")) << line;
+    }
+    const json item = stored_message(chat_id, message_id)["content"]["media"][0];
+    EXPECT_EQ(item["status"], "uploading") << "never stripped";
+    EXPECT_EQ(item["id"], id);
+    other_device.stop();
+
     server_.dev(net::HttpMethod::Delete, "/dev/faults");
     ASSERT_TRUE(run(ann_.attachments->retry(chat_id, message_id)).has_value());
     const std::vector<std::string> links = links_of(chat_id, message_id);
@@ -509,6 +544,82 @@ TEST_F(AttachmentsOnDevserver, ASecureChatsMessageHoldsItsLinksEncrypted) {
     const json content = stored_message(chat_id, message_id)["content"];
     EXPECT_TRUE(messages::is_encrypted(content)) << content.dump();
     EXPECT_EQ(content.dump().find("http"), std::string::npos) << "no link in the clear";
+}
+
+TEST_F(AttachmentsOnDevserver, AVoiceMessageGoesUpWholeBeforeTheMessageAndFailsKeepingItsFile) {
+    const std::string chat_id = chat();
+    const std::string wav = "RIFF" + random_bytes(40, 9);
+    const auto voice = run(ann_.attachments->add(chat_id, "", "", 44, true));
+    ASSERT_TRUE(voice.has_value());
+    ASSERT_TRUE(run(ann_.attachments->write_chunk(chat_id, voice.value().id, 0,
+                                                  crypto::base64_encode(view_of(wav))))
+                    .has_value());
+    const messages::MessagesService::Files files{.attachments = {}, .voice_id = voice.value().id};
+
+    server_.dev(net::HttpMethod::Post, "/dev/faults",
+                {{"path", "/api-sfs/v1/app-media/upload"}, {"method", "POST"}, {"status", 500}});
+    const auto refused =
+        run(ann_.conversations->send(chat_id, "hear this", std::nullopt, files, {}));
+    ASSERT_TRUE(refused.is_error());
+    EXPECT_EQ(refused.error().message, "voice upload failed");
+
+    const auto sent = run(ann_.conversations->send(chat_id, "hear this", std::nullopt, files, {}));
+    ASSERT_TRUE(sent.has_value()) << "the file was kept for another try";
+    ASSERT_EQ(sent.value().media.size(), 1U);
+    EXPECT_EQ(sent.value().media[0].kind, "audio");
+    EXPECT_FALSE(sent.value().media[0].uploading);
+    const json file =
+        stored_file(stored_message(chat_id, sent.value().message_id)["content"]["media"][0]["url"]);
+    EXPECT_EQ(file["sha256"], sha256_hex(wav));
+    EXPECT_TRUE(file["name"].get<std::string>().starts_with("rec_")) << file.dump();
+    EXPECT_TRUE(file["name"].get<std::string>().ends_with(".wav.wav")) << file.dump();
+    EXPECT_FALSE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), voice.value().id, 0)));
+}
+
+TEST_F(AttachmentsOnDevserver, AVoiceFileStaysBehindWhenAttachmentsAreSent) {
+    const std::string chat_id = chat();
+    const auto voice = run(ann_.attachments->add(chat_id, "", "", 4, true));
+    ASSERT_TRUE(run(ann_.attachments->write_chunk(chat_id, voice.value().id, 0,
+                                                  crypto::base64_encode(view_of("RIFF"))))
+                    .has_value());
+    const std::string id = pick(chat_id, "a.png", "image/png", random_bytes(1000, 10));
+    const auto sent = run(ann_.conversations->send(
+        chat_id, "", std::nullopt, {.attachments = {id}, .voice_id = voice.value().id}, {}));
+    ASSERT_TRUE(sent.has_value());
+    ASSERT_EQ(sent.value().media.size(), 1U);
+    EXPECT_EQ(sent.value().media[0].id, id);
+    EXPECT_EQ(links_of(chat_id, sent.value().message_id).size(), 1U);
+    EXPECT_TRUE(std::filesystem::exists(chunk_path(ann_.chunk_dir(), voice.value().id, 0)));
+}
+
+TEST_F(AttachmentsOnDevserver, SingleFileCallsUploadFetchAndReplace) {
+    const std::string bytes = random_bytes(3000, 11);
+    const auto link = run(upload_file(
+        ann_.api, FilePart{.name = "x.wav", .mime_type = "audio/wav", .bytes = bytes}, false, {}));
+    ASSERT_TRUE(link.has_value());
+    const json first = stored_file(link.value());
+    EXPECT_EQ(first["name"], "x.wav.wav");
+    EXPECT_EQ(first["sha256"], sha256_hex(bytes));
+
+    // A link is fetched and sent as "corvexa" with the type it was served with.
+    const auto copied = run(upload_from_link(ann_.api, link.value(), {}));
+    ASSERT_TRUE(copied.has_value());
+    const json copy = stored_file(copied.value());
+    EXPECT_EQ(copy["sha256"], sha256_hex(bytes));
+    EXPECT_TRUE(copy["name"].get<std::string>().starts_with("corvexa.")) << copy.dump();
+    EXPECT_TRUE(run(upload_from_link(ann_.api, link.value() + "-missing", {})).is_error());
+
+    const std::string edited = random_bytes(500, 12);
+    const auto replaced =
+        run(replace_file(ann_.api, link.value(),
+                         FilePart{.name = "y.mp4", .mime_type = "video/mp4", .bytes = edited}, {}));
+    ASSERT_TRUE(replaced.has_value());
+    EXPECT_EQ(stored_file(replaced.value())["sha256"], sha256_hex(edited));
+    // Another user's file is not theirs to replace.
+    const auto foreign = run(replace_file(
+        bob_.api, replaced.value(), FilePart{.name = "z", .mime_type = "", .bytes = "z"}, {}));
+    ASSERT_TRUE(foreign.is_error());
+    EXPECT_EQ(foreign.error().status, 403);
 }
 
 }  // namespace

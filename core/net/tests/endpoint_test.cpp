@@ -142,7 +142,7 @@ TEST(Endpoint, QueryFieldsOfARequestWithABodyGoInTheAddress) {
         {{.field = "uploadfile", .file_name = "a.png", .bytes = "data"}});
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first.value().path,
-              "/v1/app-media/upload-chunks/?filename=a%20b%26c.png&chunk_num=0&total_chunks=3");
+              "/v1/app-media/upload-chunks/?filename=a%20b%26c%2Epng&chunk_num=0&total_chunks=3");
     EXPECT_NE(first.value().body.find("name=\"note\"\r\n\r\nx\r\n"), std::string::npos);
     EXPECT_EQ(first.value().body.find("chunk_num"), std::string::npos) << "not in the body too";
 
