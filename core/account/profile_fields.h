@@ -10,12 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/contact.h"
+
 namespace corvexa::account {
 
-enum class ContactKind { Email, Phone };
-
-// "email" or "phone": the field an extra contact record names its value with, and the argument
-// name of the extra contact requests.
+// "email" or "phone" (an extra contact is never Invalid): the field an extra contact record names
+// its value with, and the argument name of the extra contact requests.
 [[nodiscard]] std::string_view contact_field(ContactKind kind);
 
 // The stored account values the profile screens show (stored_account_* key -> value).

@@ -13,7 +13,6 @@ namespace corvexa::devserver {
 namespace {
 
 const std::string kChats = "/api-general/chats/v1/";
-const std::string kMessages = "/api-general/messages/v1/";
 
 std::string chat_path(const std::string& chat_id, const std::string& rest = "") {
     return kChats + "chat/" + chat_id + "/" + rest;
@@ -26,18 +25,6 @@ std::string send_path(const std::string& chat_id) {
 }
 std::string read_path(const std::string& chat_id) {
     return kMessages + chat_id + "/last-read/";
-}
-
-// The JSON frames a client received (the control texts left out).
-std::vector<Json> json_frames(const RecordingConnection& connection) {
-    std::vector<Json> frames;
-    for (const auto& text : connection.received) {
-        auto frame = Json::parse(text, nullptr, false);
-        if (!frame.is_discarded()) {
-            frames.push_back(std::move(frame));
-        }
-    }
-    return frames;
 }
 
 std::vector<std::string> chat_ids(const Json& list) {

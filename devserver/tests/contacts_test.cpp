@@ -6,8 +6,6 @@
 namespace corvexa::devserver {
 namespace {
 
-constexpr std::string_view kApi = "/api-general";
-
 class ContactsService : public PipelineTest {
   protected:
     Answer call(Method method, std::string_view path, const Json& body = nullptr) {

@@ -11,19 +11,6 @@
 namespace corvexa::devserver {
 namespace {
 
-const std::string kMessages = "/api-general/messages/v1/";
-
-std::vector<Json> json_frames(const RecordingConnection& connection) {
-    std::vector<Json> frames;
-    for (const auto& text : connection.received) {
-        auto frame = Json::parse(text, nullptr, false);
-        if (!frame.is_discarded()) {
-            frames.push_back(std::move(frame));
-        }
-    }
-    return frames;
-}
-
 class MessageActions : public PipelineTest {
   protected:
     MessageActions() : ann_(sign_in("ann")), bob_(sign_in("bob")), cy_(sign_in("cy")) {

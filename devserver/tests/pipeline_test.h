@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devserver/channels.h"
@@ -16,6 +17,10 @@
 #include "devserver/state.h"
 
 namespace corvexa::devserver {
+
+// The service routes' base path, and the messages routes below it.
+inline constexpr std::string_view kApi = "/api-general";
+inline const std::string kMessages = "/api-general/messages/v1/";
 
 struct Answer {
     int status = 0;
@@ -33,6 +38,18 @@ class RecordingConnection : public ChannelConnection {
     std::vector<std::string> received;
     int close_code = 0;
 };
+
+// The JSON frames a client received (the control texts left out).
+inline std::vector<Json> json_frames(const RecordingConnection& connection) {
+    std::vector<Json> frames;
+    for (const auto& text : connection.received) {
+        auto frame = Json::parse(text, nullptr, false);
+        if (!frame.is_discarded()) {
+            frames.push_back(std::move(frame));
+        }
+    }
+    return frames;
+}
 
 class PipelineTest : public ::testing::Test {
   protected:

@@ -20,17 +20,6 @@ std::string vote_path(const Json& poll_id, const Json& option_id) {
     return poll_path(poll_id, "vote/" + std::to_string(option_id.get<std::int64_t>()) + "/");
 }
 
-std::vector<Json> json_frames(const RecordingConnection& connection) {
-    std::vector<Json> frames;
-    for (const auto& text : connection.received) {
-        auto frame = Json::parse(text, nullptr, false);
-        if (!frame.is_discarded()) {
-            frames.push_back(std::move(frame));
-        }
-    }
-    return frames;
-}
-
 class Polls : public PipelineTest {
   protected:
     Polls() : ann_(sign_in("ann")), bob_(sign_in("bob")), cy_(sign_in("cy")), dan_(sign_in("dan")) {

@@ -13,16 +13,10 @@
 #include "devserver/ops/sign_in.h"
 #include "devserver/schema.h"
 #include "devserver/state.h"
+#include "devserver/tests/pipeline_test.h"
 
 namespace corvexa::devserver {
 namespace {
-
-constexpr std::string_view kApi = "/api-general";
-
-struct Answer {
-    int status = 0;
-    Json body;
-};
 
 class SignInService : public ::testing::Test {
   protected:

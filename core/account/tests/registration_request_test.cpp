@@ -8,9 +8,9 @@ namespace {
 using net::testing::answer;
 using nlohmann::json;
 
-class RegistrationRequest : public net::testing::ApiFixture {
+class RegistrationCodeRequest : public net::testing::ApiFixture {
   protected:
-    RegistrationRequest() {
+    RegistrationCodeRequest() {
         primary_script_ = [](const net::testing::ScriptedRequest& request) {
             if (request.path() == net::testing::kHealthPath) {
                 return answer(200);
@@ -28,12 +28,12 @@ class RegistrationRequest : public net::testing::ApiFixture {
                                                  .save_file = nullptr}});
     }
 
-    RegistrationRequest(const RegistrationRequest&) = delete;
-    RegistrationRequest& operator=(const RegistrationRequest&) = delete;
-    RegistrationRequest(RegistrationRequest&&) = delete;
-    RegistrationRequest& operator=(RegistrationRequest&&) = delete;
+    RegistrationCodeRequest(const RegistrationCodeRequest&) = delete;
+    RegistrationCodeRequest& operator=(const RegistrationCodeRequest&) = delete;
+    RegistrationCodeRequest(RegistrationCodeRequest&&) = delete;
+    RegistrationCodeRequest& operator=(RegistrationCodeRequest&&) = delete;
     // The countdown this screen started runs on the loop: the loop ends before it goes away.
-    ~RegistrationRequest() override { loop_.stop(); }
+    ~RegistrationCodeRequest() override { loop_.stop(); }
 
     // The body "auth.register" sent for these fields.
     json registration_body(const std::string& invitation_code) {
@@ -56,12 +56,12 @@ class RegistrationRequest : public net::testing::ApiFixture {
     bridge::MethodRegistry registry_;
 };
 
-TEST_F(RegistrationRequest, AnInvitationCodeOfTwoCharactersIsNotSent) {
+TEST_F(RegistrationCodeRequest, AnInvitationCodeOfTwoCharactersIsNotSent) {
     EXPECT_EQ(registration_body("we"),
               (json{{"username", "ann"}, {"main_email", "Ann@Example.com"}}));
 }
 
-TEST_F(RegistrationRequest, AnInvitationCodeOfThreeCharactersIsSentUpperCased) {
+TEST_F(RegistrationCodeRequest, AnInvitationCodeOfThreeCharactersIsSentUpperCased) {
     EXPECT_EQ(
         registration_body("wel"),
         (json{{"username", "ann"}, {"access_code", "WEL"}, {"main_email", "Ann@Example.com"}}));

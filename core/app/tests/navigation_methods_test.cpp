@@ -18,7 +18,7 @@ namespace {
 using corvexa::testing::TempDir;
 using json = nlohmann::json;
 using testing::Connection;
-namespace account = store::keys::account;
+namespace account_keys = store::keys::account;
 
 // A runtime whose service is unreachable: nothing a developer runs on the build's port can answer
 // these tests' made-up tokens.
@@ -61,8 +61,8 @@ TEST(NavigationMethods, AfterGuardSendsVisitsWithoutATokenToOut) {
 TEST(NavigationMethods, SplashRestoresTheLastAddressWhileTheSettingIsOn) {
     TempDir dir;
     seed(dir, {{store::Record::Settings, store::keys::settings::kRestoreApplicationState, true},
-               {store::Record::Account, account::kAccessToken, "access"},
-               {store::Record::Account, account::kProfile, json{{"username", "alice"}}}});
+               {store::Record::Account, account_keys::kAccessToken, "access"},
+               {store::Record::Account, account_keys::kProfile, json{{"username", "alice"}}}});
     CoreRuntime runtime(offline(dir));
     Connection ui(runtime);
     const auto visit = [&](const char* full_path, const char* path) {
@@ -86,9 +86,9 @@ TEST(NavigationMethods, SplashRestoresTheLastAddressWhileTheSettingIsOn) {
 TEST(NavigationMethods, APushLinkArrivingDuringTheSplashWaitFollowsTheTimeline) {
     TempDir dir;
     seed(dir, {{store::Record::Settings, store::keys::settings::kRestoreApplicationState, true},
-               {store::Record::Account, account::kSessionLastUrl, "/chats/chat/5"},
-               {store::Record::Account, account::kAccessToken, "access"},
-               {store::Record::Account, account::kProfile, json{{"username", "alice"}}}});
+               {store::Record::Account, account_keys::kSessionLastUrl, "/chats/chat/5"},
+               {store::Record::Account, account_keys::kAccessToken, "access"},
+               {store::Record::Account, account_keys::kProfile, json{{"username", "alice"}}}});
     CoreRuntime runtime(offline(dir));
     Connection splash_screen(runtime);
     Connection notification(runtime);
@@ -107,7 +107,7 @@ TEST(NavigationMethods, APushLinkArrivingDuringTheSplashWaitFollowsTheTimeline) 
 
 TEST(NavigationMethods, SplashWithoutProfileGoesToLogin) {
     TempDir dir;
-    seed(dir, {{store::Record::Account, account::kAccessToken, "access"}});
+    seed(dir, {{store::Record::Account, account_keys::kAccessToken, "access"}});
     CoreRuntime runtime(offline(dir));
     Connection ui(runtime);
     EXPECT_EQ(ui.call("navigation.splash")["result"]["path"], "/login");
@@ -133,7 +133,7 @@ TEST(NavigationMethods, PushLinksAreRoutePathsAndNavigateAtOnceOutsideTheSplash)
 
 TEST(NavigationMethods, RootStateStoresAutoThemeWhenNoneIsStored) {
     TempDir dir;
-    seed(dir, {{store::Record::Account, account::kUsername, "alice"}});
+    seed(dir, {{store::Record::Account, account_keys::kUsername, "alice"}});
     CoreRuntime runtime(offline(dir));
     Connection ui(runtime);
     const json state = ui.call("app.rootState")["result"];
@@ -154,7 +154,7 @@ namespace {
 
 TEST(NavigationMethods, TheSessionEndStepsLeaveAWorkingEmptyStore) {
     corvexa::testing::TempDir dir;
-    seed(dir, {{store::Record::Account, account::kUsername, "alice"}});
+    seed(dir, {{store::Record::Account, account_keys::kUsername, "alice"}});
     // The installation identifier exists before the session ends, so its removal is seen.
     const std::string device_uuid = store::load_or_create_device_uuid(dir.path());
     ASSERT_TRUE(std::filesystem::exists(dir.path() / store::kDeviceUuidFileName));

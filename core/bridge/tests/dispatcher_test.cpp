@@ -18,7 +18,8 @@ namespace {
 using nlohmann::json;
 using test_support::EventLog;
 
-std::string request(const json& id, std::string_view method, const json& params = nullptr) {
+// The text of a request as a client sends it; without params the member is left out.
+std::string request_text(const json& id, std::string_view method, const json& params = nullptr) {
     json message = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
     if (!params.is_null()) {
         message["params"] = params;
@@ -26,7 +27,7 @@ std::string request(const json& id, std::string_view method, const json& params 
     return message.dump();
 }
 
-std::string cancel_request(const json& id) {
+std::string cancel_request_text(const json& id) {
     return json{{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", id}}}}.dump();
 }
 
@@ -70,38 +71,39 @@ class DispatcherTest : public ::testing::Test {
 };
 
 TEST_F(DispatcherTest, PingAnswersItsParamsUnderTheSameId) {
-    EXPECT_EQ(call(request(1, "bridge.ping", {{"text", "hi"}})),
+    EXPECT_EQ(call(request_text(1, "bridge.ping", {{"text", "hi"}})),
               json::parse(R"({"jsonrpc":"2.0","id":1,"result":{"text":"hi"}})"));
-    EXPECT_EQ(call(request("a-7", "bridge.ping", json::array({1, 2}))),
+    EXPECT_EQ(call(request_text("a-7", "bridge.ping", json::array({1, 2}))),
               json::parse(R"({"jsonrpc":"2.0","id":"a-7","result":[1,2]})"));
-    EXPECT_EQ(call(request(2, "bridge.ping")),
+    EXPECT_EQ(call(request_text(2, "bridge.ping")),
               json::parse(R"({"jsonrpc":"2.0","id":2,"result":{}})"));
 }
 
 TEST_F(DispatcherTest, IdsAtTheEdgesOfTheirTypesComeBackUnchanged) {
     for (const json& id : {json(18446744073709551615ULL), json(INT64_MIN), json(""),
                            json(std::string(100000, 'x'))}) {
-        EXPECT_EQ(call(request(id, "bridge.ping"))["id"], id);
+        EXPECT_EQ(call(request_text(id, "bridge.ping"))["id"], id);
     }
 }
 
 TEST_F(DispatcherTest, OutcomesMapToResultsAndErrors) {
-    EXPECT_EQ(call(request(1, "test.fail")), json::parse(R"({"jsonrpc":"2.0","id":1,"error":{
+    EXPECT_EQ(call(request_text(1, "test.fail")), json::parse(R"({"jsonrpc":"2.0","id":1,"error":{
         "code":-32000,"message":"chat not found","data":{"status":404,"body":{"error":"missing"}}}})"));
-    EXPECT_EQ(call(request(2, "test.nothing")), json::parse(R"({"jsonrpc":"2.0","id":2,"error":{
+    EXPECT_EQ(call(request_text(2, "test.nothing")),
+              json::parse(R"({"jsonrpc":"2.0","id":2,"error":{
         "code":-32800,"message":"no result","data":{"noResult":true}}})"));
 }
 
 TEST_F(DispatcherTest, ThrowingHandlerGivesInternalErrorAndIsLogged) {
-    EXPECT_EQ(call(request(3, "test.throw")), json::parse(R"({"jsonrpc":"2.0","id":3,"error":{
+    EXPECT_EQ(call(request_text(3, "test.throw")), json::parse(R"({"jsonrpc":"2.0","id":3,"error":{
         "code":-32603,"message":"internal error"}})"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("test.throw: handler broke"), std::string::npos) << errors[0];
-    EXPECT_EQ(call(request(4, "bridge.ping"))["result"], json::object());
+    EXPECT_EQ(call(request_text(4, "bridge.ping"))["result"], json::object());
 }
 
 TEST_F(DispatcherTest, ResultWithInvalidUtf8IsStillValidJson) {
-    EXPECT_TRUE(call(request(1, "test.bad_utf8"))["result"].is_string());
+    EXPECT_TRUE(call(request_text(1, "test.bad_utf8"))["result"].is_string());
 }
 
 TEST_F(DispatcherTest, MalformedMessagesGetTheirErrorAndTheNextCallWorks) {
@@ -111,7 +113,7 @@ TEST_F(DispatcherTest, MalformedMessagesGetTheirErrorAndTheNextCallWorks) {
         EXPECT_EQ(response["jsonrpc"], "2.0");
         EXPECT_EQ(response["id"], message.id);
         EXPECT_EQ(response["error"]["code"], message.code);
-        EXPECT_EQ(call(request(100, "bridge.ping", {{"n", 1}}))["result"], json({{"n", 1}}));
+        EXPECT_EQ(call(request_text(100, "bridge.ping", {{"n", 1}}))["result"], json({{"n", 1}}));
     }
 }
 
@@ -143,35 +145,35 @@ TEST_F(DispatcherTest, NotificationOfAKnownMethodRunsIt) {
 }
 
 TEST_F(DispatcherTest, CancelRequestEndsTheCallWithNoResult) {
-    dispatcher->receive(request(7, "test.wait"));
+    dispatcher->receive(request_text(7, "test.wait"));
     run_ready();
     ASSERT_EQ(dispatcher->calls_in_flight(), 1u);
-    EXPECT_EQ(call(cancel_request(7)), json::parse(R"({"jsonrpc":"2.0","id":7,"error":{
+    EXPECT_EQ(call(cancel_request_text(7)), json::parse(R"({"jsonrpc":"2.0","id":7,"error":{
         "code":-32800,"message":"no result","data":{"noResult":true}}})"));
     EXPECT_EQ(log.events(), (std::vector<std::string>{"wait started", "wait cancelled"}));
     EXPECT_EQ(dispatcher->calls_in_flight(), 0u);
-    EXPECT_EQ(call(request(8, "bridge.ping"))["id"], 8);
+    EXPECT_EQ(call(request_text(8, "bridge.ping"))["id"], 8);
 }
 
 TEST_F(DispatcherTest, CancelledCallGivesNoResultEvenWhenItsHandlerAnswers) {
-    dispatcher->receive(request(1, "test.stubborn"));
+    dispatcher->receive(request_text(1, "test.stubborn"));
     run_ready();
-    EXPECT_EQ(call(cancel_request(1))["error"]["code"], error_code::no_result);
+    EXPECT_EQ(call(cancel_request_text(1))["error"]["code"], error_code::no_result);
 }
 
 TEST_F(DispatcherTest, CancelMatchesTheIdByTypeAndValue) {
-    dispatcher->receive(request(7, "test.wait"));
+    dispatcher->receive(request_text(7, "test.wait"));
     run_ready();
-    dispatcher->receive(cancel_request("7"));
-    dispatcher->receive(cancel_request(8));
+    dispatcher->receive(cancel_request_text("7"));
+    dispatcher->receive(cancel_request_text(8));
     run_ready();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(dispatcher->calls_in_flight(), 1u);
-    EXPECT_EQ(call(cancel_request(7))["id"], 7);
+    EXPECT_EQ(call(cancel_request_text(7))["id"], 7);
 }
 
 TEST_F(DispatcherTest, CancelSentAsARequestIsAnsweredToo) {
-    dispatcher->receive(request(1, "test.wait"));
+    dispatcher->receive(request_text(1, "test.wait"));
     run_ready();
     dispatcher->receive(
         json{{"jsonrpc", "2.0"}, {"id", 2}, {"method", "$/cancelRequest"}, {"params", {{"id", 1}}}}
@@ -184,20 +186,20 @@ TEST_F(DispatcherTest, CancelSentAsARequestIsAnsweredToo) {
 }
 
 TEST_F(DispatcherTest, CallsAnswerInTheOrderTheyFinish) {
-    dispatcher->receive(request(1, "test.wait"));
-    dispatcher->receive(request(2, "bridge.ping"));
+    dispatcher->receive(request_text(1, "test.wait"));
+    dispatcher->receive(request_text(2, "bridge.ping"));
     run_ready();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["id"], 2);
-    EXPECT_EQ(call(cancel_request(1))["id"], 1);
+    EXPECT_EQ(call(cancel_request_text(1))["id"], 1);
 }
 
 TEST_F(DispatcherTest, ClosingCancelsEveryCallAndSilencesTheDispatcher) {
-    dispatcher->receive(request(1, "test.wait"));
-    dispatcher->receive(request(2, "test.wait"));
+    dispatcher->receive(request_text(1, "test.wait"));
+    dispatcher->receive(request_text(2, "test.wait"));
     run_ready();
     dispatcher->close();
-    dispatcher->receive(request(3, "bridge.ping"));
+    dispatcher->receive(request_text(3, "bridge.ping"));
     run_ready();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(log.events(), (std::vector<std::string>{"wait started", "wait started",
@@ -205,7 +207,7 @@ TEST_F(DispatcherTest, ClosingCancelsEveryCallAndSilencesTheDispatcher) {
 }
 
 TEST_F(DispatcherTest, CancellingTheParentScopeCancelsCalls) {
-    dispatcher->receive(request(1, "test.wait"));
+    dispatcher->receive(request_text(1, "test.wait"));
     run_ready();
     connection_parent.cancel();
     run_ready();
@@ -214,7 +216,7 @@ TEST_F(DispatcherTest, CancellingTheParentScopeCancelsCalls) {
 }
 
 TEST_F(DispatcherTest, DestroyingTheDispatcherMidCallSendsNothing) {
-    dispatcher->receive(request(1, "test.wait"));
+    dispatcher->receive(request_text(1, "test.wait"));
     run_ready();
     dispatcher.reset();
     run_ready();

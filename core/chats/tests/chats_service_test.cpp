@@ -21,7 +21,8 @@ using net::testing::ScriptedResponse;
 using nlohmann::json;
 namespace sk = store::keys::chats;
 
-json chat(std::string id, std::int64_t time, bool is_public_chat = false) {
+// A chat as the chat lists give it; a time above 0 gives it a latest message sent then.
+json listed_chat(std::string id, std::int64_t time, bool is_public_chat = false) {
     json record = {{"chat_id", std::move(id)},
                    {"chat_name", "c"},
                    {"is_public", is_public_chat},
@@ -99,7 +100,8 @@ std::vector<std::string> row_ids(const api::ChatList& list, std::string_view seg
 }
 
 TEST_F(ChatsService, StoredListsAreShownWithoutARequest) {
-    put(store::Record::Chats, sk::kPersonal, json::array({chat("2", 5), chat("3", 0)}));
+    put(store::Record::Chats, sk::kPersonal,
+        json::array({listed_chat("2", 5), listed_chat("3", 0)}));
     for (const auto key : {sk::kPublic, sk::kEvents, sk::kFavorites}) {
         put(store::Record::Chats, key, json::array());
     }
@@ -116,8 +118,10 @@ TEST_F(ChatsService, StoredListsAreShownWithoutARequest) {
 
 TEST_F(ChatsService, FetchedListsAreSortedWithoutInvitationsAndStored) {
     answer_with("/chats/v1/private/", 200,
-                json::array({chat("1", 0), chat("0", 99), chat("2", 10), chat("3", 20)}));
-    answer_with("/chats/v1/public/", 200, json::array({chat("9", 50, true), chat("8", 5, true)}));
+                json::array({listed_chat("1", 0), listed_chat("0", 99), listed_chat("2", 10),
+                             listed_chat("3", 20)}));
+    answer_with("/chats/v1/public/", 200,
+                json::array({listed_chat("9", 50, true), listed_chat("8", 5, true)}));
     answer_with("/chats/v1/events/", 200, json::array());
     answer_with("/chats/v1/favorites/", 200, json::array());
     const Result<api::ChatList> list = run(list_chats(services_, true, false, {}));
@@ -128,14 +132,15 @@ TEST_F(ChatsService, FetchedListsAreSortedWithoutInvitationsAndStored) {
 }
 
 TEST_F(ChatsService, TheLeaveNoticeFollowsOnlyAnAcceptedLeave) {
-    put(store::Record::Chats, "stored_chats_chat_4_info", chat("4", 0));
-    put(store::Record::Chats, sk::kPersonal, json::array({chat("4", 0), chat("5", 0)}));
+    put(store::Record::Chats, "stored_chats_chat_4_info", listed_chat("4", 0));
+    put(store::Record::Chats, sk::kPersonal,
+        json::array({listed_chat("4", 0), listed_chat("5", 0)}));
     answer_with("/chats/v1/chat/4/leave/", 500, json::object());
     EXPECT_TRUE(run(leave_chat(services_, "4", {})).is_error());
     EXPECT_TRUE(notices_.empty());
     EXPECT_EQ(read(store::Record::Chats, sk::kPersonal).size(), 2U) << "nothing changed";
 
-    json left = chat("4", 0);
+    json left = listed_chat("4", 0);
     left["additional_data"]["is_subscribed"] = false;
     answer_with("/chats/v1/chat/4/leave/", 200, left);
     const Result<api::ChatsLeave::Result> outcome = run(leave_chat(services_, "4", {}));
@@ -147,8 +152,8 @@ TEST_F(ChatsService, TheLeaveNoticeFollowsOnlyAnAcceptedLeave) {
 }
 
 TEST_F(ChatsService, FlagsChangeOnlyAfterSuccessInEveryStoredList) {
-    put(store::Record::Chats, "stored_chats_chat_4_info", chat("4", 0));
-    put(store::Record::Chats, sk::kPersonal, json::array({chat("4", 0)}));
+    put(store::Record::Chats, "stored_chats_chat_4_info", listed_chat("4", 0));
+    put(store::Record::Chats, sk::kPersonal, json::array({listed_chat("4", 0)}));
     put(store::Record::Chats, sk::kFavorites, json::array());
     put(store::Record::Chats, sk::kFavoritesPersonal, json::array());
     answer_with("/chats/v1/chat/4/mute/", 500, json::object());

@@ -8,15 +8,12 @@
 #include "crypto/hex.h"
 #include "crypto/random.h"
 #include "crypto/text_forms.h"
+#include "hex_bytes.h"
 
 namespace corvexa::crypto {
 namespace {
 
-Bytes hex(std::string_view text) {
-    auto bytes = from_hex(text);
-    EXPECT_TRUE(bytes.has_value()) << text;
-    return bytes.value_or(Bytes{});
-}
+using testing::hex_bytes;
 
 Aes256Key key_of(const Bytes& bytes) {
     return Aes256Key(bytes.data(), kAes256KeySize);
@@ -28,14 +25,14 @@ CbcVector vector_of(const Bytes& bytes) {
 
 // NIST SP 800-38A, F.2.5 and F.2.6 (CBC-AES256): the four blocks, then PKCS#7 adds a fifth.
 TEST(AesCbc, MatchesTheNistVectorsAndPadsAWholeBlock) {
-    const Bytes key = hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
-    const Bytes vector = hex("000102030405060708090a0b0c0d0e0f");
-    const Bytes plaintext =
-        hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-            "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
-    const Bytes expected =
-        hex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-            "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+    const Bytes key = hex_bytes("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+    const Bytes vector = hex_bytes("000102030405060708090a0b0c0d0e0f");
+    const Bytes plaintext = hex_bytes(
+        "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+        "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+    const Bytes expected = hex_bytes(
+        "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+        "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
 
     const Bytes ciphertext = aes256_cbc_encrypt(key_of(key), vector_of(vector), plaintext);
     ASSERT_EQ(ciphertext.size(), plaintext.size() + kAesBlockSize);
@@ -78,8 +75,8 @@ TEST(RawKeyForm, IsHexVectorThenBase64AndRoundTrips) {
 }
 
 TEST(RawKeyForm, FailsForMalformedTextAWrongKeyAndNonUtf8Plaintext) {
-    const Bytes key = hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
-    const Bytes vector = hex("0f0e0d0c0b0a09080706050403020100");
+    const Bytes key = hex_bytes("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    const Bytes vector = hex_bytes("0f0e0d0c0b0a09080706050403020100");
     const std::string good =
         to_hex(vector) +
         base64_encode(aes256_cbc_encrypt(key_of(key), vector_of(vector), as_bytes("hello")));
@@ -96,7 +93,8 @@ TEST(RawKeyForm, FailsForMalformedTextAWrongKeyAndNonUtf8Plaintext) {
         EXPECT_FALSE(decrypt_raw_key_form(key_of(key), text)) << text;
     }
     // This wrong key happens to give invalid padding for this ciphertext.
-    const Bytes wrong = hex("ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    const Bytes wrong =
+        hex_bytes("ff0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     EXPECT_FALSE(decrypt_raw_key_form(key_of(wrong), good));
 
     const std::string not_utf8 =

@@ -8,15 +8,12 @@
 
 #include "crypto/hex.h"
 #include "crypto/random.h"
+#include "hex_bytes.h"
 
 namespace corvexa::crypto {
 namespace {
 
-Bytes hex(std::string_view text) {
-    auto bytes = from_hex(text);
-    EXPECT_TRUE(bytes.has_value()) << text;
-    return bytes.value_or(Bytes{});
-}
+using testing::hex_bytes;
 
 struct KnownAnswer {
     const char* name;
@@ -46,14 +43,14 @@ const std::vector<KnownAnswer> kKnownAnswers = {
      "76fc6ece0f4e1768cddf8853bb2d551b"},
 };
 
-class AesGcmKnownAnswer : public testing::TestWithParam<KnownAnswer> {};
+class AesGcmKnownAnswer : public ::testing::TestWithParam<KnownAnswer> {};
 
 TEST_P(AesGcmKnownAnswer, EncryptsAndDecryptsTheVector) {
     const KnownAnswer& vector = GetParam();
-    const Bytes key = hex(vector.key);
-    const Bytes nonce = hex(vector.nonce);
-    const Bytes plaintext = hex(vector.plaintext);
-    const Bytes associated_data = hex(vector.associated_data);
+    const Bytes key = hex_bytes(vector.key);
+    const Bytes nonce = hex_bytes(vector.nonce);
+    const Bytes plaintext = hex_bytes(vector.plaintext);
+    const Bytes associated_data = hex_bytes(vector.associated_data);
 
     const GcmCiphertext encrypted =
         aes256_gcm_encrypt(Aes256Key(key.data(), kAes256KeySize),
@@ -68,10 +65,10 @@ TEST_P(AesGcmKnownAnswer, EncryptsAndDecryptsTheVector) {
     EXPECT_EQ(*decrypted, plaintext);
 }
 
-INSTANTIATE_TEST_SUITE_P(NistVectors, AesGcmKnownAnswer, testing::ValuesIn(kKnownAnswers),
+INSTANTIATE_TEST_SUITE_P(NistVectors, AesGcmKnownAnswer, ::testing::ValuesIn(kKnownAnswers),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class AesGcmSeal : public testing::Test {
+class AesGcmSeal : public ::testing::Test {
   protected:
     Bytes key_ = random_bytes(kAes256KeySize);
     Aes256Key key() const { return Aes256Key(key_.data(), kAes256KeySize); }

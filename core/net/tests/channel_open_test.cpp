@@ -23,16 +23,11 @@ namespace corvexa::net {
 namespace {
 
 using nlohmann::json;
+using testing::closed_port;
 using testing::eventually;
 using testing::ScriptedWebSocketServer;
 using testing::SocketClock;
 namespace account = store::keys::account;
-
-std::uint16_t closed_port() {
-    asio::io_context context;
-    asio::ip::tcp::acceptor acceptor(context, {asio::ip::address_v4::loopback(), std::uint16_t{0}});
-    return acceptor.local_endpoint().port();
-}
 
 class OpenChannel : public ::testing::Test {
   protected:

@@ -10,6 +10,7 @@
 #include "base/asio.h"
 #include "base/event_loop.h"
 #include "net/channel_socket.h"
+#include "net_test_support.h"
 #include "scripted_websocket_server.h"
 #include "socket_clock.h"
 
@@ -17,18 +18,12 @@ namespace corvexa::net {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::closed_port;
 using testing::eventually;
 using testing::ScriptedWebSocketServer;
 using testing::SocketClock;
 using Mode = SocketClock::Mode;
 using Events = std::vector<std::string>;
-
-// A port on 127.0.0.1 where nothing listens.
-std::uint16_t closed_port() {
-    asio::io_context context;
-    asio::ip::tcp::acceptor acceptor(context, {asio::ip::address_v4::loopback(), std::uint16_t{0}});
-    return acceptor.local_endpoint().port();
-}
 
 class ChannelSocketTest : public ::testing::Test {
   protected:

@@ -16,6 +16,7 @@ namespace corvexa::net {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::closed_port;
 using testing::ScriptedRequest;
 using testing::ScriptedResponse;
 using testing::ScriptedServer;
@@ -103,12 +104,6 @@ TEST_F(HttpClientTest, CancellingEndsTheCallAsCancelled) {
     EXPECT_TRUE(std::holds_alternative<HttpCancelled>(
         send(HttpRequest{.url = server_.address() + "/never"}, scope)));
     EXPECT_EQ(server_.count("/never"), 0U);
-}
-
-std::uint16_t closed_port() {
-    asio::io_context context;
-    asio::ip::tcp::acceptor acceptor(context, {asio::ip::address_v4::loopback(), 0});
-    return acceptor.local_endpoint().port();
 }
 
 TEST_F(HttpClientTest, FailuresWithoutAnAnswerAreTransportErrors) {

@@ -1,10 +1,12 @@
 // Shared pieces of the net tests: a temporary data folder, captured log lines, running a task on
-// the loop, a journal of events across threads, and a sleeper that never sleeps for real.
+// the loop, a journal of events across threads, a sleeper that never sleeps for real, and a port
+// where nothing listens.
 #pragma once
 
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/asio.h"
 #include "base/event_loop.h"
 #include "base/log.h"
 #include "base/testing/run_on_loop.h"
@@ -86,6 +89,13 @@ class CapturedLogs {
     DebugLogSink previous_debug_;
     bool previous_enabled_ = false;
 };
+
+// A port on 127.0.0.1 where nothing listens: bound for a moment, then released.
+inline std::uint16_t closed_port() {
+    asio::io_context context;
+    asio::ip::tcp::acceptor acceptor(context, {asio::ip::address_v4::loopback(), std::uint16_t{0}});
+    return acceptor.local_endpoint().port();
+}
 
 using corvexa::testing::run_on_loop;
 using corvexa::testing::start_on_loop;
