@@ -1,5 +1,8 @@
 #include "messages/message_view.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "attachments/attachment_rules.h"
 #include "chats/chat_record.h"
 #include "dates/label_items.h"
@@ -65,6 +68,16 @@ std::string kind_of(const json& record, const json& content) {
     return "hidden";
 }
 
+bool is_web_address(std::string_view link) {
+    const auto starts = [link](std::string_view scheme) {
+        return link.size() > scheme.size() &&
+               std::equal(scheme.begin(), scheme.end(), link.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    return starts("https://") || starts("http://");
+}
+
 std::string shown(const Displayable& displayable, const std::string& link) {
     if (link.empty() || !displayable) {
         return link;
@@ -84,9 +97,17 @@ std::vector<api::MediaView> media_views(const json& media) {
             continue;
         }
         const std::string link = text_of(member(item, "url"));
+        // What a sender wrote: only web addresses become sources and links (a "javascript:" link
+        // would run in the app's page). An item with another kind of link is not drawn.
+        if (!link.empty() && !is_web_address(link)) {
+            continue;
+        }
         const std::string status = text_of(member(item, "status"));
         const bool uploading = link.empty() || status == "uploading" || status == "loading";
         std::string poster = text_of(member(item, link.empty() ? "img" : "poster"));
+        if (!is_web_address(poster)) {
+            poster.clear();
+        }
         api::MediaView view{
             .id = chats::id_text(member(item, "id")),
             .kind = attachments::known_kind(text_of(member(item, "type"))),

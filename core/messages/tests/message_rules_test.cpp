@@ -132,9 +132,12 @@ TEST(MessageViews, MediaItemsAreDrawnReady) {
         {{"id", 5}, {"type", "sticker"}, {"url", "https://f/report.pdf?x=1"}},
         {{"id", "k6"}, {"type", "audio"}, {"url", ""}, {"img", "https://p/i.jpg"}},
         "not an item",
+        // A sender's links that are no web addresses are never drawn.
+        {{"id", "k7"}, {"type", "file"}, {"url", "javascript:alert(1)"}},
+        {{"id", "k8"}, {"type", "video"}, {"url", "HTTPS://v/c.mp4"}, {"poster", "data:x"}},
     });
     const api::MessageView view = message_view(record(1, {{"media", media}}), context());
-    ASSERT_EQ(view.media.size(), 6U);
+    ASSERT_EQ(view.media.size(), 7U);
     struct Expected {
         std::string id, kind, url, poster;
         bool uploading;
@@ -149,6 +152,7 @@ TEST(MessageViews, MediaItemsAreDrawnReady) {
         {"5", "file", "https://f/report.pdf?x=1", "", false, std::nullopt, std::nullopt,
          "report.pdf"},
         {"k6", "audio", "", "https://p/i.jpg", true, std::nullopt, std::nullopt, ""},
+        {"k8", "video", "HTTPS://v/c.mp4", "", false, std::nullopt, std::nullopt, "c.mp4"},
     };
     for (std::size_t i = 0; i < view.media.size(); ++i) {
         const api::MediaView& item = view.media[i];
