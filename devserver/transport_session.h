@@ -123,10 +123,11 @@ inline asio::awaitable<void> write_file_response(Stream& stream, const HttpRespo
     for (const auto& [name, value] : response.headers) {
         message.set(name, value);
     }
-    message.content_length(file.length);
     message.keep_alive(keep_alive);
-    http::response_serializer<http::empty_body> serializer(message);
-    co_await http::async_write_header(stream, serializer, use_awaitable);
+    // The header alone (an empty body, with the file's length), written as the interim 100
+    // answer is: one writer instantiation fewer for each kind of stream.
+    message.content_length(file.length);
+    co_await http::async_write(stream, message, use_awaitable);
     if (head) {
         co_return;
     }
