@@ -9,10 +9,7 @@
 // A file of N MiB (50 by default: 25 chunks) is handed to the composer as the UI does (Base64
 // slices), then curl posts its chunk files to upload-chunks/ one after another, then the core
 // sends a message with it and its queue uploads them. Figures only: nothing is asserted.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,13 +27,12 @@
 #include "attachments/chunk_files.h"
 #include "base/event_loop.h"
 #include "chats/chats_service.h"
+#include "child_devserver.h"
 #include "crypto/base64.h"
 #include "messages/messages_service.h"
 #include "net_test_support.h"
 #include "store/keys/account.h"
 #include "store/store.h"
-
-extern char** environ;
 
 namespace corvexa::attachments {
 namespace {
@@ -44,70 +40,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-// The devserver as a child process, stopped (SIGTERM) and reaped when this goes away.
-class ChildServer {
-  public:
-    explicit ChildServer(const std::string& program) {
-        int out[2];
-        if (::pipe(out) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {program, "--port", "0", "--memory", "--dev-control"};
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        const int spawned =
-            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (spawned != 0) {
-            ::close(out[0]);
-            throw std::runtime_error("cannot start " + program);
-        }
-        // "corvexa-devserver listening on http://127.0.0.1:<port>"
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') {
-            line.push_back(c);
-        }
-        // The rest of its output (log lines) is read and dropped, so that it never blocks.
-        drain_ = std::thread([fd = out[0]] {
-            char buffer[4096];
-            while (::read(fd, buffer, sizeof buffer) > 0) {
-            }
-            ::close(fd);
-        });
-        const auto colon = line.rfind(':');
-        if (line.find("listening on") == std::string::npos || colon == std::string::npos) {
-            throw std::runtime_error("the devserver did not start: " + line);
-        }
-        port_ = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
-    }
-    ChildServer(const ChildServer&) = delete;
-    ChildServer& operator=(const ChildServer&) = delete;
-    ChildServer(ChildServer&&) = delete;
-    ChildServer& operator=(ChildServer&&) = delete;
-    ~ChildServer() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        drain_.join();
-    }
-
-    [[nodiscard]] std::uint16_t port() const { return port_; }
-
-  private:
-    pid_t pid_ = 0;
-    std::uint16_t port_ = 0;
-    std::thread drain_;
-};
+using corvexa::testing::ChildServer;
 
 // What a command prints on its standard output.
 std::string output_of(const std::string& command) {

@@ -13,11 +13,8 @@
 #include <boost/beast/http.hpp>
 // clang-format on
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,14 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "child_devserver.h"
 #include "net/api_context.h"
 #include "net/endpoint.h"
 #include "net_test_support.h"
 #include "scripted_server.h"
 #include "store/keys/account.h"
 #include "store/store.h"
-
-extern char** environ;
 
 namespace corvexa::net {
 namespace {
@@ -48,62 +44,7 @@ using nlohmann::json;
 constexpr std::string_view kOperationPath = "/api-general/auth/v1/token/validate/";
 constexpr Endpoint kOperation{HttpMethod::Get, "/auth/v1/token/validate/", ClientKind::General};
 
-// The devserver as a child process, stopped (SIGTERM) and reaped when this goes away.
-class ChildServer {
-  public:
-    explicit ChildServer(const std::string& program) {
-        int out[2];
-        if (::pipe(out) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {program, "--port", "0", "--memory", "--dev-control"};
-        std::vector<char*> argv;
-        for (auto& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        const int spawned =
-            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (spawned != 0) {
-            ::close(out[0]);
-            throw std::runtime_error("cannot start " + program);
-        }
-        // "corvexa-devserver listening on http://127.0.0.1:<port>"
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') {
-            line.push_back(c);
-        }
-        ::close(out[0]);
-        const auto colon = line.rfind(':');
-        if (line.find("listening on") == std::string::npos || colon == std::string::npos) {
-            throw std::runtime_error("the devserver did not start: " + line);
-        }
-        port_ = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
-    }
-    ChildServer(const ChildServer&) = delete;
-    ChildServer& operator=(const ChildServer&) = delete;
-    ChildServer(ChildServer&&) = delete;
-    ChildServer& operator=(ChildServer&&) = delete;
-    ~ChildServer() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-
-    [[nodiscard]] std::uint16_t port() const { return port_; }
-
-  private:
-    pid_t pid_ = 0;
-    std::uint16_t port_ = 0;
-};
+using corvexa::testing::ChildServer;
 
 // A bare Beast client: one kept-alive connection, synchronous.
 class BareClient {
